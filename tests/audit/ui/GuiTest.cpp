@@ -1,0 +1,79 @@
+#include "tests/audit/ui/GuiTest.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace tqxtest {
+
+QApplication& GuiApplication()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "guitest";
+    static char* argv[] = {name, nullptr};
+    // Lives until the test program ends; widgets of every test need it.
+    static QApplication application(argc, argv);
+    return application;
+}
+
+ModalGuard::ModalGuard()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ModalGuard::~ModalGuard()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isWindow() && window->isModal()) {
+            m_closed << (window->windowTitle().isEmpty() ? window->objectName() : window->windowTitle());
+            QTimer::singleShot(0, window, [window] {
+                if (auto* dialog = qobject_cast<QDialog*>(window))
+                    dialog->reject();
+                else
+                    window->close();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GuiTest::SetUpTestSuite()
+{
+    GuiApplication();
+}
+
+void GuiTest::SetUp()
+{
+    GuiApplication();
+    m_boxes = std::make_unique<quernal::MessageBoxScript>();
+    m_guard = std::make_unique<ModalGuard>();
+}
+
+void GuiTest::TearDown()
+{
+    EXPECT_TRUE(m_guard->closedWindows().isEmpty())
+        << "a modal window was opened: " << m_guard->closedWindows().join(", ").toStdString();
+    m_guard.reset();
+    m_boxes.reset();
+}
+
+void GuiTest::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace tqxtest
