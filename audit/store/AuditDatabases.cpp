@@ -1,0 +1,48 @@
+#include "audit/store/AuditDatabases.h"
+
+#include "audit/store/AuditSchema.h"
+#include "audit/store/StoreError.h"
+
+#include <sys/stat.h>
+
+namespace quernal {
+
+const char* DatabaseFileName(AuditDb db)
+{
+    switch (db) {
+    case AuditDb::Tqx:
+        return "TQX.dat";
+    case AuditDb::Log:
+        return "LOG.dat";
+    case AuditDb::TqxAudit:
+        return "TQXAUDIT.dat";
+    case AuditDb::SysInfo:
+        return "SysInfo.dat";
+    }
+    return "";
+}
+
+Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
+{
+    const std::string path = programFolder + DatabaseFileName(db);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        throw StoreError("The database file " + path +
+                         " is missing. Run quernal-setup to create the program folder and its databases.");
+
+    Database database = Database::Open(path);
+    const DatabaseSchema& schema = SchemaOf(db);
+    auto require = [&](const char* name, const char* kind) {
+        if (!database.hasTable(name))
+            throw StoreError("The database file " + path + " has no " + kind + " \"" + name +
+                             "\": it was not made by quernal-setup. Move it aside and run quernal-setup to "
+                             "create a new one.");
+    };
+    for (const TableDef& table : schema.tables)
+        require(table.name, "table");
+    for (const ViewDef& view : schema.views)
+        require(view.name, "stored query");
+    return database;
+}
+
+} // namespace quernal

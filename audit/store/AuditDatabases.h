@@ -1,0 +1,25 @@
+#pragma once
+
+#include "audit/store/Database.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quernal {
+
+// The four database files of the program folder. Each name has exactly one spelling,
+// because the file system tells case apart.
+enum class AuditDb { Tqx, Log, TqxAudit, SysInfo };
+
+inline constexpr AuditDb kAllAuditDbs[] = {AuditDb::Tqx, AuditDb::Log, AuditDb::TqxAudit, AuditDb::SysInfo};
+
+const char* DatabaseFileName(AuditDb db);   // "TQX.dat", "LOG.dat", "TQXAUDIT.dat", "SysInfo.dat"
+
+// Opens one of the four files in the program folder and checks that every table and stored
+// query it must hold is there. Throws StoreError with a text for people: it names the file
+// (and the table) and says what to do, for a missing file, a missing table and a file that
+// is not a database.
+Database OpenAuditDatabase(const std::string& programFolder, AuditDb db);
+
+} // namespace quernal

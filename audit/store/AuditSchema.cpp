@@ -1,0 +1,202 @@
+#include "audit/store/AuditSchema.h"
+
+#include "audit/store/StoreError.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace quernal {
+
+namespace {
+
+constexpr FieldKind T = FieldKind::Text;
+constexpr FieldKind L = FieldKind::Long;
+constexpr FieldKind I = FieldKind::Integer;
+constexpr FieldKind B = FieldKind::YesNo;
+
+const DatabaseSchema kTqx{
+    {
+        {"SDate", {{"ShortDate", T}, {"Element", T}}},
+        {"NoSep", {{"Separator", T}}},
+    },
+    {
+        {"ShortDate", "SDate", "ShortDate"},
+        {"Separator", "NoSep", "Separator"},
+    },
+    {},
+};
+
+// The correction tables share one layout; PartRect adds the two flags of a partial fix.
+std::vector<FieldDef> CorrectionFields(bool partial)
+{
+    std::vector<FieldDef> fields{{"Fname", T}, {"Offset", T}, {"LinkDate", T}};
+    if (partial) {
+        fields.push_back({"Positive", B});
+        fields.push_back({"Rect", B});
+    }
+    fields.insert(fields.end(), {{"User_ID", T}, {"Auth_Code", T}, {"Date_Time", T}, {"Comp_ID", T},
+                                 {"Manual", B}, {"Network", B}});
+    return fields;
+}
+
+const DatabaseSchema kLog{
+    {
+        {"Log", {{"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}}},
+        {"FilesDiag",
+         {{"Fname", T}, {"Positive", B}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}, {"Date_Time", T},
+          {"Network", B}}},
+        {"FileLog",
+         {{"Fname", T}, {"Offset", T}, {"LinkDate", T}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T},
+          {"Date_Time", T}, {"Positive", B}, {"Rect", B}, {"Network", B}}},
+        {"Rect", CorrectionFields(false)},
+        {"NotRect", CorrectionFields(false)},
+        {"PartRect", CorrectionFields(true)},
+    },
+    {
+        {"Fname", "FileLog", "Fname"},
+        // Not named by the design: they keep the per-finding replacement and the login lookup
+        // index seeks as the log grows.
+        {"FileLog_Fname_Offset", "FileLog", "Fname, Offset"},
+        {"FilesDiag_Fname", "FilesDiag", "Fname"},
+        {"Log_User_Comp", "Log", "User_ID, Comp_ID"},
+    },
+    {},
+};
+
+const DatabaseSchema kTqxAudit{
+    {
+        {"FileInfo",
+         {{"PathName", T}, {"Size", L}, {"Attrib", T}, {"CompName", T}, {"Product", T}, {"ProductVer", T},
+          {"NoSDates", L}, {"Copyright", B}, {"Location", I}}},
+        {"FileComp", {{"PathName", T}, {"Hex", T}}},
+    },
+    {
+        {"PathName", "FileInfo", "PathName"},
+        {"FileComp_PathName_Hex", "FileComp", "PathName, Hex"},
+    },
+    {
+        // Per company, its files that carry short dates; files without a company count as
+        // "Unknown" even if a blank or empty name slipped into the record.
+        {"QCompList_SDates",
+         "SELECT CompName, Count(*) AS NumberOfDups FROM ("
+         "SELECT CASE WHEN FileInfo.CompName IS NULL OR trim(FileInfo.CompName) = '' THEN 'Unknown' "
+         "ELSE FileInfo.CompName END AS CompName FROM FileInfo WHERE FileInfo.NoSDates > 0) "
+         "GROUP BY CompName COLLATE NOCASE"},
+        {"QSysDir", "SELECT Count(*) AS NumberOfDups FROM FileInfo WHERE FileInfo.Location = 1"},
+    },
+};
+
+std::vector<FieldDef> TextFields(std::initializer_list<const char*> names)
+{
+    std::vector<FieldDef> fields;
+    for (const char* name : names)
+        fields.push_back({name, T});
+    return fields;
+}
+
+const DatabaseSchema kSysInfo{
+    {
+        {"PCInfo", TextFields({"User", "Organisation", "ProductID", "ProductName", "Version", "VersionPlus",
+                               "Processor0", "Processor1", "Processor2", "RAM", "WinDir", "SysDir", "ShortDate",
+                               "LongDate"})},
+        {"DriveInfo", TextFields({"Drive", "VolName", "SerNum", "FSystem", "DrvType", "FSysFlag", "MCL", "FreeDrv"})},
+        {"GraphsInfo", TextFields({"G1SDate", "G1NoSDate", "G2App", "G2User", "G3firstV", "G3secondV", "G3thirdV",
+                                   "G3fourthV", "G3fifthV", "G3sixthV", "G3first", "G3second", "G3third", "G3fourth",
+                                   "G3fifth", "G3sixth", "G4Sys", "G4App", "G4User"})},
+    },
+    {},
+    {},
+};
+
+const char* SqlType(FieldKind kind)
+{
+    return kind == FieldKind::Text ? "TEXT COLLATE NOCASE" : "INTEGER";
+}
+
+std::string Quoted(const char* identifier)
+{
+    return std::string("\"") + identifier + "\"";
+}
+
+} // namespace
+
+const DatabaseSchema& SchemaOf(AuditDb db)
+{
+    switch (db) {
+    case AuditDb::Tqx:
+        return kTqx;
+    case AuditDb::Log:
+        return kLog;
+    case AuditDb::TqxAudit:
+        return kTqxAudit;
+    case AuditDb::SysInfo:
+        return kSysInfo;
+    }
+    throw StoreError("unknown database");
+}
+
+FieldKind KindOfField(const std::string& table, const std::string& field)
+{
+    for (AuditDb db : kAllAuditDbs) {
+        for (const TableDef& def : SchemaOf(db).tables) {
+            if (strcasecmp(def.name, table.c_str()) != 0)
+                continue;
+            for (const FieldDef& f : def.fields) {
+                if (strcasecmp(f.name, field.c_str()) == 0)
+                    return f.kind;
+            }
+        }
+    }
+    return FieldKind::Text;
+}
+
+std::vector<std::string> ShippedNonSeparators()
+{
+    std::vector<std::string> characters;
+    for (int byte = 1; byte <= 255; ++byte) {
+        if (byte == '/' || byte == '-' || byte == '.' || byte == ',' || byte == ' ')
+            continue;
+        std::string utf8;
+        if (byte < 0x80) {
+            utf8 += static_cast<char>(byte);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+        characters.push_back(utf8);
+    }
+    return characters;
+}
+
+void CreateSchema(Database& database, AuditDb db)
+{
+    const DatabaseSchema& schema = SchemaOf(db);
+    Database::Transaction transaction(database);
+    for (const TableDef& table : schema.tables) {
+        std::string sql = "CREATE TABLE " + Quoted(table.name) + " (";
+        for (std::size_t i = 0; i < table.fields.size(); ++i) {
+            if (i > 0)
+                sql += ", ";
+            sql += Quoted(table.fields[i].name) + " " + SqlType(table.fields[i].kind);
+        }
+        sql += ")";
+        database.execute(sql.c_str());
+    }
+    for (const IndexDef& index : schema.indexes) {
+        std::string sql = std::string("CREATE INDEX ") + Quoted(index.name) + " ON " + Quoted(index.table) + " (" +
+                          index.columns + ")";
+        database.execute(sql.c_str());
+    }
+    for (const ViewDef& view : schema.views) {
+        std::string sql = std::string("CREATE VIEW ") + Quoted(view.name) + " AS " + view.select;
+        database.execute(sql.c_str());
+    }
+    if (db == AuditDb::Tqx) {
+        Statement& insert = database.statement("INSERT INTO NoSep (Separator) VALUES (?1)");
+        for (const std::string& character : ShippedNonSeparators())
+            insert.bindAll({FieldValue(character)}).run();
+    }
+    transaction.commit();
+}
+
+} // namespace quernal

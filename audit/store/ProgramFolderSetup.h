@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quernal {
+
+struct SetupReport {
+    std::vector<std::string> createdDatabases;
+    std::vector<std::string> keptDatabases;
+    std::vector<std::string> copiedFiles;
+    bool recordedFolder = false;
+};
+
+// Makes the program folder ready: creates the folder, each missing database with its schema
+// and shipped rows (an existing database is never touched), and copies every shipped file
+// that is missing there or older there than the shipped one. Running it again changes
+// nothing. Throws StoreError with a text for people when something cannot be made.
+SetupReport SetUpProgramFolder(const std::string& programFolder, const std::string& shippedFolder);
+
+// Records the folder in install.ini so that every program finds it, unless $TQX_HOME
+// decides the folder anyway. Returns true when the file was changed.
+bool RecordProgramFolder(const std::string& programFolder);
+
+// The shipped program-folder files: ../share/tqx/ beside the running executable, which is
+// where both the build tree and an installation put them.
+std::string ShippedFilesFolder();
+
+} // namespace quernal

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "audit/store/FieldValue.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quernal {
+
+// A prepared statement that resets itself on every bind round; values are always bound,
+// never spliced into the SQL text. Owned by its Database's statement cache or by the caller.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql, std::string context);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+
+    // Binds the values to ?1..?n after resetting the statement.
+    Statement& bindAll(const std::vector<FieldValue>& values);
+    Statement& bind(int index, const FieldValue& value);
+    Statement& reset();
+
+    // Steps once; true while a row is available.
+    bool step();
+    // Runs the statement to its end (for writes).
+    void run();
+
+    int columnCount() const;
+    std::string columnName(int column) const;
+    bool columnIsNull(int column) const;
+    FieldValue column(int column) const;
+    std::string columnText(int column) const;
+    std::int64_t columnInteger(int column) const;
+    // The table and field a result column comes straight from; empty for expressions.
+    std::string columnOriginTable(int column) const;
+    std::string columnOriginField(int column) const;
+
+    const std::string& sql() const { return m_sql; }
+
+private:
+    [[noreturn]] void fail(const char* what) const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    std::string m_sql;
+    std::string m_context;
+};
+
+} // namespace quernal
