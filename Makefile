@@ -22,7 +22,23 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@set -e; found=0; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b"; done; \
+	[ $$found = 1 ] || echo "no benchmarks built"
 
 install: build
 	cmake --install $(BUILD)
+
+# The version-resource fuzzer: clang's libFuzzer in a build folder of its own, run for
+# FUZZ_SECONDS from seeds of well-formed images; the corpus it grows is kept between runs.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+
+.PHONY: fuzz
+fuzz:
+	@scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTQX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) --target fuzz_version_resource fuzz_version_resource_seeds
+	$(FUZZ_BUILD)/bin/fuzz_version_resource_seeds $(FUZZ_BUILD)/fuzz/seeds
+	mkdir -p $(FUZZ_BUILD)/fuzz/corpus
+	$(FUZZ_BUILD)/bin/fuzz_version_resource -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
+	  -print_final_stats=1 $(FUZZ_BUILD)/fuzz/corpus $(FUZZ_BUILD)/fuzz/seeds

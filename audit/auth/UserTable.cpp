@@ -1,0 +1,133 @@
+#include "audit/auth/UserTable.h"
+
+#include "audit/store/StoreError.h"
+
+#include <sodium.h>
+
+#include <cctype>
+
+namespace quernal {
+
+namespace {
+
+void InitialiseSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw StoreError("The cryptography library could not be initialised.");
+}
+
+} // namespace
+
+std::string NormaliseId(const std::string& text)
+{
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    std::string result = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+bool IsAlphanumericCode(const std::string& code)
+{
+    for (unsigned char c : code) {
+        if (!(std::isalnum(c) && c < 0x80))
+            return false;
+    }
+    return true;
+}
+
+std::string HashAuthCode(const std::string& code)
+{
+    InitialiseSodium();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, code.data(), code.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw StoreError("Not enough memory to protect the authorisation code.");
+    return hash;
+}
+
+std::string AuthFingerprint(const std::string& storedHash)
+{
+    InitialiseSodium();
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(storedHash.data()),
+                       storedHash.size(), nullptr, 0);
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+UserTable::UserTable(Database& log) : m_log(log) {}
+
+bool UserTable::isEmpty()
+{
+    Statement& any = m_log.statement("SELECT 1 FROM Log LIMIT 1");
+    bool empty = !any.step();
+    any.reset();
+    return empty;
+}
+
+std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(const std::string& userId,
+                                                                                const std::string& authCode,
+                                                                                const std::string& compId)
+{
+    InitialiseSodium();
+    Statement& rows = m_log.statement("SELECT rowid, User_ID, Comp_ID, Auth_Code FROM Log "
+                                      "WHERE User_ID = ?1 AND Comp_ID = ?2 ORDER BY rowid");
+    rows.bindAll({userId, compId});
+    std::optional<std::pair<std::int64_t, std::string>> found;
+    while (!found && rows.step()) {
+        // The table compares without case; ids must match exactly, character by character.
+        if (rows.columnText(1) != userId || rows.columnText(2) != compId)
+            continue;
+        std::string hash = rows.columnText(3);
+        if (crypto_pwhash_str_verify(hash.c_str(), authCode.data(), authCode.size()) == 0)
+            found.emplace(rows.columnInteger(0), hash);
+    }
+    rows.reset();
+    return found;
+}
+
+UserTable::Check UserTable::CheckUser(const std::string& userId, const std::string& authCode,
+                                      const std::string& compId)
+{
+    if (isEmpty())
+        return {CheckResult::TableEmpty, {}};
+    if (!IsAlphanumericCode(authCode))
+        return {CheckResult::BadCode, {}};
+    auto registration = FindRegistration(userId, authCode, compId);
+    if (!registration)
+        return {CheckResult::Refused, {}};
+    return {CheckResult::Accepted, AuthFingerprint(registration->second)};
+}
+
+UserTable::UpdateResult UserTable::UpdateUser(const std::string& userId, const std::string& authCode,
+                                              const std::string& compId, UpdateMode mode)
+{
+    if (!IsAlphanumericCode(authCode))
+        return UpdateResult::BadCode;
+    auto registration = FindRegistration(userId, authCode, compId);
+    if (mode == UpdateMode::Delete) {
+        if (!registration)
+            return UpdateResult::DoesNotExist;
+        m_log.statement("DELETE FROM Log WHERE rowid = ?1").bind(1, FieldValue(registration->first)).run();
+        return UpdateResult::Deleted;
+    }
+    if (registration)
+        return UpdateResult::AlreadyExists;
+    m_log.statement("INSERT INTO Log (User_ID, Auth_Code, Comp_ID) VALUES (?1, ?2, ?3)")
+        .bindAll({userId, HashAuthCode(authCode), compId})
+        .run();
+    return UpdateResult::Added;
+}
+
+} // namespace quernal

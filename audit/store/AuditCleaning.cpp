@@ -1,0 +1,28 @@
+#include "audit/store/AuditCleaning.h"
+
+namespace quernal {
+
+bool isFullDB(Database& log)
+{
+    Statement& count = log.statement("SELECT count(*) FROM FilesDiag");
+    count.step();
+    bool full = count.columnInteger(0) >= kFullHistoryRows;
+    count.reset();
+    return full;
+}
+
+void CleanAuditDB(Database& log, Database& audit)
+{
+    {
+        Database::Transaction transaction(log);
+        log.execute("DELETE FROM FileLog");
+        log.execute("DELETE FROM FilesDiag");
+        transaction.commit();
+    }
+    Database::Transaction transaction(audit);
+    audit.execute("DELETE FROM FileInfo");
+    audit.execute("DELETE FROM FileComp");
+    transaction.commit();
+}
+
+} // namespace quernal
