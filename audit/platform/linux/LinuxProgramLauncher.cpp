@@ -1,0 +1,92 @@
+#include "audit/platform/linux/LinuxProgramLauncher.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace quernal {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::string FindExecutableOnPath(const std::string& name, std::string_view pathVariable)
+{
+    if (name.empty())
+        return {};
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? name : std::string();
+    while (true) {
+        const auto colon = pathVariable.find(':');
+        // An empty entry is the current folder.
+        const std::string_view folder = colon == 0 || pathVariable.empty() ? std::string_view(".") : pathVariable.substr(0, colon);
+        const std::string candidate = std::string(folder) + "/" + name;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        if (colon == std::string_view::npos)
+            return {};
+        pathVariable = pathVariable.substr(colon + 1);
+    }
+}
+
+std::string LinuxProgramLauncher::FindOnPath(const std::string& name) const
+{
+    const char* path = std::getenv("PATH");
+    return FindExecutableOnPath(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
+}
+
+LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // The started program gets no handle of ours (database files, the display connection).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return LaunchResult{false, program + ": " + std::strerror(error)};
+
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return LaunchResult{true, {}};
+}
+
+std::string OwnExecutableFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+} // namespace quernal

@@ -1,0 +1,136 @@
+#include "audit/platform/linux/LinuxLocaleSettings.h"
+#include "audit/platform/linux/LinuxProgramLauncher.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace quernal {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LocaleFormat, LanginfoFormsBecomePictureLetters)
+{
+    struct Case {
+        const char* langinfo;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"%d/%m/%y", "dd/MM/yy"},      {"%m/%d/%Y", "MM/dd/yyyy"},  {"%e.%m.%Y", "d.MM.yyyy"},
+        {"%D", "MM/dd/yy"},            {"%F", "yyyy-MM-dd"},        {"%-d.%-m.%Y", "d.M.yyyy"},
+        {"%d %b %Y", "dd MMM yyyy"},   {"%d %B %Y", "dd MMMM yyyy"}, {"%Ey/%Om/%Od", "yy/MM/dd"},
+        {"%Y年%m月%d日", "yyyy年MM月dd日"}, {"%H:%M:%S", "HH:mm:ss"},   {"%T", "HH:mm:ss"},
+        {"%d%%%m", "dd%MM"},           {"%d/%m/%", "dd/MM/"},       {"%Q%d", "dd"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertLanginfoFormat(c.langinfo), c.picture) << c.langinfo;
+}
+
+TEST(LocaleFormat, SeparatorIsTheTextBetweenTheFirstTwoFields)
+{
+    struct Case {
+        const char* picture;
+        const char* separator;
+    };
+    const Case cases[] = {
+        {"dd.MM.yyyy", "."}, {"yyyy-MM-dd", "-"}, {"d. M. yyyy", "."}, {"MM/dd/yy", "/"},
+        {"HH:mm:ss", ":"},   {"yyyyMMdd", "#"},   {"", "#"},           {"dd", "#"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SeparatorOfPicture(c.picture, "#"), c.separator) << c.picture;
+}
+
+TEST(LinuxLocaleSettingsTest, TheCLocaleGivesTheUsualSeparatorsAndRefusesChanges)
+{
+    tqxtest::ScopedEnv locale("LC_ALL", "C");
+    LinuxLocaleSettings settings;
+    EXPECT_EQ(settings.ShortDateFormat(), "MM/dd/yy");
+    EXPECT_EQ(settings.DateSeparator(), "/");
+    EXPECT_EQ(settings.TimeSeparator(), ":");
+    EXPECT_EQ(settings.ThousandsSeparator(), ",");   // C defines none
+    EXPECT_FALSE(settings.SetShortDateFormat("MM/dd/yyyy"));
+    EXPECT_EQ(settings.ShortDateFormat(), "MM/dd/yy");
+}
+
+TEST(LinuxLocaleSettingsTest, AnUninstalledLocaleFallsBackToC)
+{
+    tqxtest::ScopedEnv locale("LC_ALL", "xx_NOWHERE.UTF-8");
+    EXPECT_EQ(LinuxLocaleSettings().ShortDateFormat(), "MM/dd/yy");
+}
+
+std::string MakeExecutable(const tqxtest::TempFolder& folder, const std::string& relative, bool executable)
+{
+    const std::string path = folder.write(relative, "#!/bin/true\n");
+    chmod(path.c_str(), executable ? 0755 : 0644);
+    return path;
+}
+
+TEST(ProgramSearch, FindsTheFirstExecutableOnThePath)
+{
+    tqxtest::TempFolder folder;
+    MakeExecutable(folder, "a/region-tool", false);
+    const std::string good = MakeExecutable(folder, "b/region-tool", true);
+    MakeExecutable(folder, "c/region-tool", true);
+    fs::create_directories(folder.path() + "d/region-tool");
+    const std::string path = folder.path() + "d:" + folder.path() + "a:" + folder.path() + "b:" + folder.path() + "c";
+
+    EXPECT_EQ(FindExecutableOnPath("region-tool", path), good);
+    EXPECT_EQ(FindExecutableOnPath("missing-tool", path), "");
+    EXPECT_EQ(FindExecutableOnPath(good, ""), good);
+    EXPECT_EQ(FindExecutableOnPath(folder.path() + "a/region-tool", path), "");
+    EXPECT_EQ(FindExecutableOnPath("", path), "");
+}
+
+bool WaitForFile(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(ProgramStart, PassesEachArgumentAsItStandsWithoutAShell)
+{
+    tqxtest::TempFolder folder;
+    const std::string touch = FindExecutableOnPath("touch", "/usr/bin:/bin");
+    ASSERT_FALSE(touch.empty());
+    // A shell would split this name, expand $(id) and run the second command.
+    const std::string odd = folder.path() + "a b; touch injected $(id) *";
+    LinuxProgramLauncher launcher;
+    const LaunchResult result = launcher.StartDetached(touch, {odd});
+    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(WaitForFile(odd));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProgramStart, AMissingProgramIsReportedWithItsName)
+{
+    tqxtest::TempFolder folder;
+    LinuxProgramLauncher launcher;
+    const LaunchResult missing = launcher.StartDetached(folder.path() + "tasklens", {"x"});
+    EXPECT_FALSE(missing.started);
+    EXPECT_NE(missing.error.find(folder.path() + "tasklens"), std::string::npos);
+    const LaunchResult notExecutable = launcher.StartDetached(MakeExecutable(folder, "plain", false), {});
+    EXPECT_FALSE(notExecutable.started);
+}
+
+TEST(ProgramStart, OwnExecutableFolderHoldsThisTestProgram)
+{
+    const std::string folder = OwnExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(folder + "test_audit_platform"));
+}
+
+} // namespace
+} // namespace quernal
