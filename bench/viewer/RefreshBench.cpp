@@ -1,0 +1,86 @@
+#include "viewer/core/ProcessSnapshot.h"
+#include "viewer/platform/linux/ProcFsSource.h"
+#include "viewer/ui/FrmLens.h"
+#include "viewer/ui/LensTreeView.h"
+
+#include "tests/support/TempFolder.h"
+#include "tests/viewer/FakeProc.h"
+#include "tests/viewer/GuiTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kProcesses = 500;
+constexpr int kModules = 40; // the executable and 39 libraries
+constexpr int kThreads = 5;
+
+// One fake system for every benchmark of this program.
+const std::string& FakeProcRoot()
+{
+    static const tqxtest::TempFolder folder;
+    static const bool written = [] {
+        for (int i = 0; i < kProcesses; ++i) {
+            const auto pid = static_cast<std::uint32_t>(1000 + i * 10);
+            tasklens::test::WriteFakeProcess(folder.path(),
+                                             tasklens::test::TypicalProcess(pid, "/usr/bin/program" + std::to_string(i), kModules - 1, kThreads));
+        }
+        return true;
+    }();
+    (void)written;
+    return folder.path();
+}
+
+void BM_ReadSnapshot(benchmark::State& state)
+{
+    tasklens::ProcFsSource source(FakeProcRoot());
+    for (auto _ : state) {
+        const tasklens::ProcessSnapshot snapshot = tasklens::TakeSnapshot(source);
+        benchmark::DoNotOptimize(snapshot.moduleCount);
+    }
+}
+BENCHMARK(BM_ReadSnapshot)->Unit(benchmark::kMillisecond);
+
+// The click of "&Refresh": reading the system and rebuilding the whole tree and counts.
+void BM_RefreshTree(benchmark::State& state)
+{
+    tasklens::ProcFsSource source(FakeProcRoot());
+    tasklens::test::RecordingMessageBox boxes;
+    tasklens::FrmLens window(source, boxes, [] { return tasklens::HostVersion {tasklens::HostVersion::Platform::Linux, 0, 0, "bench"}; });
+    window.show();
+    for (auto _ : state)
+        window.Refresh();
+    if (window.Tree()->topLevelItemCount() != kProcesses)
+        state.SkipWithError("the tree does not hold every process");
+    state.counters["processes"] = kProcesses;
+}
+BENCHMARK(BM_RefreshTree)->Unit(benchmark::kMillisecond);
+
+// "&Expand" after a refresh: every leaf is made and every node opened.
+void BM_ExpandAll(benchmark::State& state)
+{
+    tasklens::ProcFsSource source(FakeProcRoot());
+    tasklens::test::RecordingMessageBox boxes;
+    tasklens::FrmLens window(source, boxes, [] { return tasklens::HostVersion {tasklens::HostVersion::Platform::Linux, 0, 0, "bench"}; });
+    window.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.Refresh();
+        state.ResumeTiming();
+        window.Tree()->SetAllExpanded(true);
+    }
+}
+BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tasklens::test::EnsureQtApplication();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
