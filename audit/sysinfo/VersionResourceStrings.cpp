@@ -31,7 +31,9 @@ OwnerStrings ReadOwnerStrings(const VersionResource& resource)
     const auto translation = FirstTranslation(resource);
     if (!translation)
         return strings;
-    const std::string table = "\\StringFileInfo\\" + TranslationKey(*translation) + "\\";
+    std::string table = "\\StringFileInfo\\";
+    table += TranslationKey(*translation);
+    table += '\\';
     for (const StandardName& standard : kStandardNames) {
         const auto value = QueryVersionText(resource, table + standard.name);
         if (!value)
@@ -51,6 +53,34 @@ OwnerStrings ReadOwnerStrings(const std::string& realPath)
 {
     const auto resource = ReadVersionResource(realPath);
     return resource ? ReadOwnerStrings(*resource) : OwnerStrings{};
+}
+
+std::string AttributeSummary(std::uint32_t attributes)
+{
+    constexpr std::uint32_t R = kAttributeReadOnly, H = kAttributeHidden, S = kAttributeSystem,
+                            A = kAttributeArchive;
+    switch (attributes) {
+    case R: return "Read Only";
+    case H: return "Hidden";
+    case S: return "System";
+    case A: return "Archive";
+    case R | H: return "R, H";
+    case R | S: return "R, S";
+    case S | H: return "S, H";
+    case R | S | H: return "R, S, H";
+    case R | A: return "R, A";
+    case A | H: return "A, H";
+    case A | S: return "A, S";
+    case R | A | S: return "R, A, S";
+    case A | S | H: return "A, S, H";
+    case R | A | S | H: return "R, A, S, H";
+    default: return "No Attribs";
+    }
+}
+
+FileVersionInformation ReadFileVersionInformation(const std::string& realPath, const FileAttributes& attributes)
+{
+    return {AttributeSummary(attributes.GetFileAttributes(realPath)), ReadOwnerStrings(realPath)};
 }
 
 } // namespace quernal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/platform/FileAttributes.h"
 #include "audit/sysinfo/VersionResource.h"
 
 #include <string>
@@ -22,5 +23,18 @@ OwnerStrings ReadOwnerStrings(const VersionResource& resource);
 
 // Like ReadOwnerStrings for a file; all empty when the file has no version resource.
 OwnerStrings ReadOwnerStrings(const std::string& realPath);
+
+// The attribute summary: an exact match of the whole attribute word against the fifteen
+// combinations of read-only, hidden, system and archive ("R, A", "A, S, H", ...); any other
+// word, also one with further bits or the error value, is "No Attribs".
+std::string AttributeSummary(std::uint32_t attributes);
+
+// What the ownership record reads about a file: its attribute summary and its owner strings.
+struct FileVersionInformation {
+    std::string attributes;
+    OwnerStrings owner;
+};
+
+FileVersionInformation ReadFileVersionInformation(const std::string& realPath, const FileAttributes& attributes);
 
 } // namespace quernal

@@ -1,0 +1,150 @@
+#include "audit/platform/linux/LinuxFileAttributes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace quernal {
+
+namespace {
+
+constexpr std::uint32_t kSambaAttribValid = 0x1;
+constexpr std::size_t kXattrBuffer = 256;
+
+std::uint32_t Le32(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+std::optional<std::string> ReadXattr(const std::string& path, const char* name)
+{
+    char buffer[kXattrBuffer];
+    const ssize_t length = ::getxattr(path.c_str(), name, buffer, sizeof buffer);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::optional<std::uint32_t> ParseHexText(std::string_view text)
+{
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = 2; i < text.size() && digits < 8; ++i, ++digits) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> VfatAttributes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    std::uint32_t attributes = 0;
+    const bool ok = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
+    ::close(fd);
+    return ok ? std::optional<std::uint32_t>(attributes) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ParseNtfsAttribBigEndian(std::string_view value)
+{
+    if (value.size() != 4)
+        return std::nullopt;
+    std::uint32_t word = 0;
+    for (char byte : value)
+        word = (word << 8) | static_cast<unsigned char>(byte);
+    return word;
+}
+
+std::optional<std::uint32_t> ParseNtfsAttribNative(std::string_view value)
+{
+    if (value.size() != 4)
+        return std::nullopt;
+    std::uint32_t word;
+    std::memcpy(&word, value.data(), 4);
+    return word;
+}
+
+std::optional<std::uint32_t> ParseSambaDosAttrib(std::string_view value)
+{
+    if (const auto hex = ParseHexText(value.substr(0, value.find('\0'))))
+        return hex;
+    const std::size_t nul = value.find('\0');
+    if (nul == std::string_view::npos)
+        return std::nullopt;
+    // After the text: a 16-bit version and the 16-bit union tag, each on 2-byte boundaries,
+    // then the record on a 4-byte boundary.
+    std::size_t at = (nul + 1 + 1) & ~std::size_t{1};
+    if (value.size() < at + 4)
+        return std::nullopt;
+    const unsigned version = static_cast<unsigned char>(value[at]) | (static_cast<unsigned char>(value[at + 1]) << 8);
+    at = (at + 4 + 3) & ~std::size_t{3};
+    if (version == 1)
+        return value.size() >= at + 4 ? std::optional<std::uint32_t>(Le32(value, at)) : std::nullopt;
+    if (version < 2 || version > 5 || value.size() < at + 8)
+        return std::nullopt;
+    // From version 2 on the record starts with the flags that say which of its fields are set.
+    if (version >= 3 && !(Le32(value, at) & kSambaAttribValid))
+        return std::nullopt;
+    return Le32(value, at + 4);
+}
+
+std::uint32_t AttributesFromMode(unsigned mode, std::string_view fileName)
+{
+    std::uint32_t attributes = 0;
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= kAttributeReadOnly;
+    if (!fileName.empty() && fileName.front() == '.')
+        attributes |= kAttributeHidden;
+    return attributes;
+}
+
+std::uint32_t LinuxFileAttributes::GetFileAttributes(const std::string& realPath) const
+{
+    struct stat info {};
+    if (::stat(realPath.c_str(), &info) != 0)
+        return kInvalidFileAttributes;
+    // Only regular files are opened for the ioctl: opening a device may act on it.
+    if (S_ISREG(info.st_mode)) {
+        if (const auto vfat = VfatAttributes(realPath))
+            return *vfat;
+    }
+    if (const auto value = ReadXattr(realPath, "system.ntfs_attrib_be"))
+        if (const auto word = ParseNtfsAttribBigEndian(*value))
+            return *word;
+    if (const auto value = ReadXattr(realPath, "system.ntfs_attrib"))
+        if (const auto word = ParseNtfsAttribNative(*value))
+            return *word;
+    if (const auto value = ReadXattr(realPath, "user.DOSATTRIB"))
+        if (const auto word = ParseSambaDosAttrib(*value))
+            return *word;
+    const std::size_t slash = realPath.find_last_of('/');
+    return AttributesFromMode(info.st_mode,
+                              slash == std::string::npos ? realPath : std::string_view(realPath).substr(slash + 1));
+}
+
+} // namespace quernal

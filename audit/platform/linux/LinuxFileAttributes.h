@@ -1,0 +1,30 @@
+#pragma once
+
+#include "audit/platform/FileAttributes.h"
+
+#include <optional>
+#include <string_view>
+
+namespace quernal {
+
+// The DOS attributes where the file system keeps them: the vfat attribute ioctl, the ntfs-3g
+// (and ntfs3) attribute word, Samba's DOSATTRIB. Elsewhere read-only means that no write bit is
+// set and hidden that the name starts with a dot; system and archive are never set there.
+class LinuxFileAttributes : public FileAttributes {
+public:
+    std::uint32_t GetFileAttributes(const std::string& realPath) const override;
+};
+
+// The ntfs-3g attribute words: "system.ntfs_attrib_be" is big-endian, "system.ntfs_attrib"
+// in the host's order. Nothing unless the value is exactly four bytes.
+std::optional<std::uint32_t> ParseNtfsAttribBigEndian(std::string_view value);
+std::optional<std::uint32_t> ParseNtfsAttribNative(std::string_view value);
+
+// Samba's "user.DOSATTRIB": either a hexadecimal text ("0x20") or, when that text is empty, the
+// encoded record after it whose version says where the attribute word lies.
+std::optional<std::uint32_t> ParseSambaDosAttrib(std::string_view value);
+
+// The rule for file systems that keep no DOS attributes.
+std::uint32_t AttributesFromMode(unsigned mode, std::string_view fileName);
+
+} // namespace quernal

@@ -1,0 +1,103 @@
+#include "audit/store/OwnershipRecord.h"
+
+#include "audit/sysinfo/VersionResourceStrings.h"
+
+#include <sys/stat.h>
+
+namespace quernal {
+
+namespace {
+
+const char* const kUnknown = "Unknown";
+
+// Records compare paths with A-Z folded byte by byte, so every name maps the same way
+// whether or not it is valid UTF-8.
+void LowerInPlace(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsBlank(const std::string& text)
+{
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+void BlankToSpace(std::string& text)
+{
+    if (IsBlank(text))
+        text = " ";
+}
+
+std::int64_t FileLength(const std::string& realPath)
+{
+    struct stat info {};
+    return ::stat(realPath.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+} // namespace
+
+std::string CleanOwnerName(const std::string& name)
+{
+    std::string trimmed = Trimmed(name);
+    return trimmed.size() > 2 ? trimmed : kUnknown;
+}
+
+void RecordFileOwnership(Database& auditDb, std::string& path, const std::string& realPath,
+                         std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& context)
+{
+    const std::int64_t findings = remedialCount - counter.remedialCountAtLastRecord;
+    counter.remedialCountAtLastRecord = remedialCount;
+
+    std::string systemDir = context.systemDir;
+    LowerInPlace(systemDir);
+    LowerInPlace(path);
+    // An unknown system folder marks no file; an empty text would otherwise match every path.
+    const bool inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
+
+    // The column's collation makes this the case-insensitive match of the PathName index.
+    auditDb.statement("DELETE FROM FileInfo WHERE PathName = ?1").bindAll({path}).run();
+
+    const FileVersionInformation information = ReadFileVersionInformation(realPath, context.attributes);
+    std::string company = CleanOwnerName(information.owner.company);
+    std::string product = CleanOwnerName(information.owner.product);
+    std::string productVersion = information.owner.productVersion;
+
+    bool claimsOwnership = information.owner.legalCopyright;
+    if (!claimsOwnership)
+        claimsOwnership = (!company.empty() && company != kUnknown) || (!product.empty() && product != kUnknown);
+
+    BlankToSpace(company);
+    BlankToSpace(product);
+    BlankToSpace(productVersion);
+
+    auditDb
+        .statement("INSERT INTO FileInfo (PathName, Size, Attrib, CompName, Product, ProductVer, NoSDates, "
+                   "Copyright, Location) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        .bindAll({path, FileLength(realPath), information.attributes, company, product, productVersion, findings,
+                  claimsOwnership, inSystemFolder ? 1 : 0})
+        .run();
+}
+
+void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset)
+{
+    LowerInPlace(path);
+    // Made blank-safe before the replacement, so that a blank offset replaces its earlier row too.
+    BlankToSpace(offset);
+    auditDb.statement("DELETE FROM FileComp WHERE Hex = ?1 AND PathName = ?2 COLLATE BINARY")
+        .bindAll({offset, path})
+        .run();
+    auditDb.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)").bindAll({path, offset}).run();
+}
+
+} // namespace quernal
