@@ -31,8 +31,29 @@ QIcon ExeIcons::IconFor(const QString& executable)
 void UseDesktopIconTheme()
 {
     const QString theme = QIcon::themeName();
-    if ((theme.isEmpty() || theme == "hicolor") && QDir("/usr/share/icons/Adwaita").exists())
-        QIcon::setThemeName("Adwaita");
+    if (!theme.isEmpty() && theme != "hicolor")
+        return;
+    // The desktop's own platform theme knows the icon folders; without it, the XDG data
+    // folders name them.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList dataFolders = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS")).split(':', Qt::SkipEmptyParts);
+    if (dataFolders.isEmpty())
+        dataFolders = {"/usr/local/share", "/usr/share"};
+    const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    dataFolders.prepend(dataHome.isEmpty() ? QDir::homePath() + "/.local/share" : dataHome);
+    for (const QString& folder : dataFolders) {
+        const QString icons = folder + "/icons";
+        if (!searchPaths.contains(icons) && QDir(icons).exists())
+            searchPaths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    for (const QString& folder : searchPaths) {
+        if (QDir(folder + "/Adwaita").exists()) {
+            QIcon::setThemeName("Adwaita");
+            break;
+        }
+    }
+    QIcon::setFallbackThemeName("hicolor");
 }
 
 } // namespace tasklens

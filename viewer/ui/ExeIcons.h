@@ -18,8 +18,8 @@ private:
     QIcon m_generic;
 };
 
-// Without a desktop the platform names no icon theme; the shipped desktop theme then
-// serves, so that executables still find their icons.
+// Without a desktop the platform names no icon theme and no icon folders; the XDG data
+// folders and the common desktop theme then serve, so that executables still find their icons.
 void UseDesktopIconTheme();
 
 } // namespace tasklens

@@ -312,8 +312,10 @@ void FrmLens::GetLastChildrens(const QString& NameOf)
     SetFieldCaptions(NameOf);
     m_listView1->clear();
     const int rows = std::min(selected->childCount(), static_cast<int>(m_fieldCaptions.size()));
-    for (int j = 0; j < rows; ++j)
-        new QTreeWidgetItem(m_listView1, QStringList {m_fieldCaptions[j], selected->child(j)->text(0)});
+    for (int j = 0; j < rows; ++j) {
+        auto* row = new QTreeWidgetItem(m_listView1, QStringList {m_fieldCaptions[j], selected->child(j)->text(0)});
+        row->setToolTip(1, row->text(1)); // paths are often wider than the column
+    }
 }
 
 void FrmLens::SetFieldCaptions(const QString& kind)

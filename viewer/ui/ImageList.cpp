@@ -1,10 +1,66 @@
 #include "viewer/ui/ImageList.h"
 
 #include <QApplication>
-#include <algorithm>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace tasklens {
+
+namespace {
+
+constexpr int kImageSize = 32;
+
+// Desktop themes draw open and closed folders nearly alike at tree size, so the branch
+// images are drawn here, where the difference shows.
+QIcon FolderImage(bool open)
+{
+    QPixmap image(kImageSize, kImageSize);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x8a, 0x6d, 0x1c), 1.5));
+    QPainterPath back;
+    back.moveTo(3, 8);
+    back.lineTo(12, 8);
+    back.lineTo(15, 11);
+    back.lineTo(29, 11);
+    back.lineTo(29, 27);
+    back.lineTo(3, 27);
+    back.closeSubpath();
+    painter.setBrush(QColor(0xe0, 0xb0, 0x3a));
+    painter.drawPath(back);
+    if (open) {
+        QPainterPath front;
+        front.moveTo(7, 15);
+        front.lineTo(31, 15);
+        front.lineTo(27, 27);
+        front.lineTo(3, 27);
+        front.closeSubpath();
+        painter.setBrush(QColor(0xf8, 0xd8, 0x78));
+        painter.drawPath(front);
+    } else {
+        painter.setBrush(QColor(0xf0, 0xc4, 0x50));
+        painter.drawRect(QRectF(3, 14, 26, 13));
+    }
+    return QIcon(image);
+}
+
+QIcon LeafImage()
+{
+    QPixmap image(kImageSize, kImageSize);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2f, 0x5f, 0x8f), 1.5));
+    painter.setBrush(QColor(0x9c, 0xc3, 0xe6));
+    painter.drawEllipse(QPointF(16, 16), 6, 6);
+    return QIcon(image);
+}
+
+} // namespace
 
 ImageList::ImageList()
 {
@@ -12,9 +68,9 @@ ImageList::ImageList()
     m_images = {
         {"Leaf1", style->standardIcon(QStyle::SP_FileIcon)},
         {"File", style->standardIcon(QStyle::SP_FileIcon)},
-        {"Closed", style->standardIcon(QStyle::SP_DirClosedIcon)},
-        {"Open", style->standardIcon(QStyle::SP_DirOpenIcon)},
-        {"Leaf", style->standardIcon(QStyle::SP_FileDialogInfoView)},
+        {"Closed", FolderImage(false)},
+        {"Open", FolderImage(true)},
+        {"Leaf", LeafImage()},
     };
 }
 

@@ -83,13 +83,12 @@ QString LensTreeView::AddBranchNode(const QString& text, std::size_t n, const QS
     return key;
 }
 
-void LensTreeView::AddLeafNode(const QString& text, const QString& parentKey)
+QTreeWidgetItem* LensTreeView::NewLeafNode(const QString& text) const
 {
-    QTreeWidgetItem* parent = Node(parentKey);
-    if (!parent)
-        return;
-    auto* leaf = new QTreeWidgetItem(parent, QStringList {text.toUpper()});
-    SetImage(leaf, "Leaf");
+    auto* leaf = new QTreeWidgetItem(QStringList {text.toUpper()});
+    leaf->setData(0, kImageRole, QStringLiteral("Leaf"));
+    leaf->setIcon(0, m_images.Icon("Leaf"));
+    return leaf;
 }
 
 void LensTreeView::DeferLeaves(const QString& parentKey, LeafTexts texts)
@@ -108,9 +107,11 @@ void LensTreeView::EnsureLeaves(QTreeWidgetItem* item)
         return;
     const LeafTexts texts = std::move(pending.value());
     m_pendingLeaves.erase(pending);
-    const QString key = KeyOf(item);
+    QList<QTreeWidgetItem*> leaves;
     for (const std::string& text : texts())
-        AddLeafNode(QString::fromStdString(text), key);
+        leaves.append(NewLeafNode(QString::fromStdString(text)));
+    // All at once: one insertion for the view instead of one per leaf.
+    item->addChildren(leaves);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 

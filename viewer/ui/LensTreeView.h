@@ -32,8 +32,6 @@ public:
     // Adds a child of the node keyed parentPrefix + n, keyed keyText + n, with the
     // lower-cased text and the "Closed" image; returns the completed key.
     QString AddBranchNode(const QString& text, std::size_t n, const QString& parentPrefix, const QString& keyText);
-    // Adds a value leaf, without a key, with the upper-cased text and the "Leaf" image.
-    void AddLeafNode(const QString& text, const QString& parentKey);
     // The leaves of the item keyed parentKey come from texts when it is first needed.
     void DeferLeaves(const QString& parentKey, LeafTexts texts);
     void EnsureLeaves(QTreeWidgetItem* item);
@@ -58,6 +56,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // A value leaf, without a key, with the upper-cased text and the "Leaf" image.
+    QTreeWidgetItem* NewLeafNode(const QString& text) const;
     void OnExpanded(QTreeWidgetItem* item);
     void OnCollapsed(QTreeWidgetItem* item);
 
