@@ -7,7 +7,8 @@
 #include "tests/viewer/FakeProc.h"
 #include "tests/viewer/GuiTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -317,6 +318,22 @@ TEST_F(FrmLensTest, BranchesAndLeavesListTheirChildren)
     EXPECT_TRUE(Rows(listView).isEmpty());
 }
 
+TEST_F(FrmLensTest, MovingThroughTheTreeByKeyboardShowsEachNode)
+{
+    ProcFsSource source(m_proc.path());
+    const auto window = OpenWindow(source);
+    QTreeWidget* listView = Control<QTreeWidget>(*window, "ListView1");
+    LensTreeView* tree = window->Tree();
+    window->NodeClick(tree->Node("P 1"));
+    tree->expandItem(tree->Node("P 1"));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tree, &down);
+    EXPECT_EQ(tree->currentItem(), tree->Node("M 1"));
+    EXPECT_EQ(Headers(listView), QStringList({"List of modules"}));
+    EXPECT_EQ(Rows(listView), QStringList({"alpha", "libfake0.so.1"}));
+    EXPECT_EQ(Control<QLabel>(*window, "Label9")->text(), "/usr/bin/alpha\\modules");
+}
+
 TEST_F(FrmLensTest, ExpandAndCollapseSwitchTheBranchImages)
 {
     ProcFsSource source(m_proc.path());
@@ -407,7 +424,7 @@ TEST_F(FrmLensTest, LiveSystemTreeHasUniquePidsAndThreadsUnderTheirOwners)
             EXPECT_EQ(threads->child(t)->child(1)->text(0).toUInt(nullptr, 16), list1->item(p)->text().toUInt());
         }
     }
-    EXPECT_TRUE(pids.contains(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(pids.contains(QString::number(QApplication::applicationPid())));
 }
 
 } // namespace

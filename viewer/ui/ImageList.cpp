@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QStyle>
 
 #include <algorithm>
@@ -22,25 +22,11 @@ QIcon FolderImage(bool open)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x8a, 0x6d, 0x1c), 1.5));
-    QPainterPath back;
-    back.moveTo(3, 8);
-    back.lineTo(12, 8);
-    back.lineTo(15, 11);
-    back.lineTo(29, 11);
-    back.lineTo(29, 27);
-    back.lineTo(3, 27);
-    back.closeSubpath();
     painter.setBrush(QColor(0xe0, 0xb0, 0x3a));
-    painter.drawPath(back);
+    painter.drawPolygon(QPolygonF({{3, 8}, {12, 8}, {15, 11}, {29, 11}, {29, 27}, {3, 27}}));
     if (open) {
-        QPainterPath front;
-        front.moveTo(7, 15);
-        front.lineTo(31, 15);
-        front.lineTo(27, 27);
-        front.lineTo(3, 27);
-        front.closeSubpath();
         painter.setBrush(QColor(0xf8, 0xd8, 0x78));
-        painter.drawPath(front);
+        painter.drawPolygon(QPolygonF({{7, 15}, {31, 15}, {27, 27}, {3, 27}}));
     } else {
         painter.setBrush(QColor(0xf0, 0xc4, 0x50));
         painter.drawRect(QRectF(3, 14, 26, 13));
