@@ -1,0 +1,77 @@
+#include "audit/scan/DosDateCalls.h"
+
+#include "audit/detect/ByteSearch.h"
+#include "audit/scan/HexText.h"
+
+#include <array>
+#include <string>
+
+namespace quernal {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kDateRead = "\xB4\x2A\xCD\x21"sv;
+constexpr std::string_view kDateSet = "\xB4\x2B\xCD\x21"sv;
+constexpr std::string_view kThirdSequence = "\x00\xB4"sv;
+constexpr std::string_view kDosCall = "\xCD\x21"sv;
+
+std::string TrimSpaces(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+void ClearDosCallMarks(ScanState& state)
+{
+    state.DosCallOffsets.fill(0);
+    for (std::string& text : state.LinkTexts)
+        text.clear();
+}
+
+void FindDosDateCalls(std::string_view block, ScanState& state)
+{
+    const std::int64_t base = state.BlockIndex * kBlockSize - state.BlockOverlap * state.BlockIndex;
+    const std::size_t length = block.size();
+    std::array<std::string, 3> h;
+
+    std::size_t a = InStr(1, block, kDateRead);
+    std::size_t b = InStr(1, block, kDateSet);
+    std::size_t c = InStr(1, block, kThirdSequence);
+    std::size_t d = InStr(1, block, kDosCall);
+
+    if (a > 0 || b > 0 || c > 0) {
+        std::size_t i = 0;
+        // Date reads first, then date sets, then 00 B4 pairs; four positions at most.
+        const auto collect = [&](std::size_t& p, std::string_view sequence) {
+            while (i < 4 && p > 0) {
+                state.DosCallOffsets[i] = static_cast<std::int64_t>(p) + base;
+                ++i;
+                p = p + 6 < length ? InStr(p + 6, block, sequence) : 0;
+            }
+        };
+        collect(a, kDateRead);
+        collect(b, kDateSet);
+        collect(c, kThirdSequence);
+    }
+
+    if (d >= 1) {
+        std::size_t j = 0;
+        while (d > 0 && j < 3) {
+            h[j] = HexText(static_cast<std::uint64_t>(static_cast<std::int64_t>(d) + base));
+            ++j;
+            d = d + 4 < length ? InStr(d + 4, block, kDosCall) : 0;
+        }
+        const std::string gap = "   ";
+        state.LinkTexts[0] = TrimSpaces(h[1] + gap + h[2] + gap + h[0]);
+        state.LinkTexts[1] = TrimSpaces(h[2] + gap + h[1] + gap + h[0]);
+        state.LinkTexts[2] = TrimSpaces(h[0] + gap + h[1] + gap + h[2]);
+    }
+}
+
+} // namespace quernal

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "audit/detect/Pattern.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quernal {
+
+// File names compare in lower case (A-Z only, byte by byte), so that every name, valid
+// UTF-8 or not, maps the same way.
+std::string LowerCaseAscii(std::string text);
+
+// Cuts a fixed-size name field at its first NUL character.
+std::string& TrimAtNull(std::string& text);
+
+// Lower-cases the bare name in place; true when it is one of the program's own files or a
+// file the audit never reads (swap files, temporary files, a few system libraries).
+bool IsExcludedFile(std::string& name);
+
+// The file list's patterns, separated by ";" (pieces not trimmed), compiled once in lower
+// case. Throws InvalidPattern for a piece the matcher cannot compile, before anything runs.
+class PatternList {
+public:
+    explicit PatternList(const std::string& patterns);
+    // The name is lower-cased before matching.
+    bool Matches(const std::string& name) const;
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+    std::vector<Pattern> m_patterns;
+};
+
+// Lower-cases name and list in place; true when the name matches one of the list's patterns.
+bool MatchesPattern(std::string& name, std::string& patternList);
+
+// One file of the walk. The display path (folder as listed, name lower-cased) goes into every
+// record and list; the real path is the one the file system knows, for every access.
+struct WalkedFile {
+    std::string folder;        // display folder, ending in "/"
+    std::string lowerName;
+    std::string realPath;
+    std::int64_t length = 0;   // at the time of the listing
+    std::string displayPath() const { return folder + lowerName; }
+};
+
+struct FileCount {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+};
+
+// Walks a folder breadth first: first the folder's own files in listing order, then its
+// sub-folders in the order they were listed, then theirs. Only regular files are taken;
+// symbolic links to folders are never followed (a link to a file is taken under its own
+// name), FIFOs, sockets and devices are never opened, pseudo file systems are never entered,
+// and a folder reached twice (through a bind mount) is walked once. Folders that cannot be
+// listed are skipped.
+class FileWalker {
+public:
+    FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick);
+
+    // Calls perFile for each file of the set, as soon as its entry is read.
+    void ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile);
+    // The files and bytes the walk would scan, over the whole tree.
+    FileCount CountFiles(const std::string& start);
+
+    // Set before a walk to stop it after the current entry (a run being cancelled).
+    void requestStop() { m_stop = true; }
+
+private:
+    void Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile);
+
+    const PatternList& m_patterns;
+    bool m_includeSubDirs;
+    std::function<void()> m_tick;
+    bool m_stop = false;
+};
+
+} // namespace quernal

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace quernal {
+
+// Picks which of the three link texts of a block goes with a finding: 0, 1 or 2 with equal
+// chance. Seeded from the system by default; tests give a seed to get a known sequence.
+class LinkIndexSource {
+public:
+    LinkIndexSource();
+    explicit LinkIndexSource(std::uint32_t seed) : m_engine(seed) {}
+
+    int Next();
+
+private:
+    std::mt19937 m_engine;
+};
+
+} // namespace quernal

@@ -1,0 +1,130 @@
+#include "audit/scan/ScanFile.h"
+
+#include "audit/detect/DateKeywords.h"
+#include "audit/detect/TwoDigitYearScan.h"
+#include "audit/scan/DosDateCalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quernal {
+
+namespace {
+
+constexpr std::size_t kTailShown = 3000;
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+    {
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Reads exactly buffer.size() bytes at offset; a file that ends sooner (it shrank while
+    // being scanned) is a read failure.
+    void readAt(std::string& buffer, std::int64_t offset) const
+    {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t got = ::pread(m_fd, buffer.data() + done, buffer.size() - done,
+                                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
+            if (got == 0)
+                throw std::runtime_error("the file became shorter while it was scanned");
+            done += static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+void RunDetectors(std::string_view block, ScanContext& context)
+{
+    ScanState& state = context.state;
+    ClearDosCallMarks(state);
+    if (!state.WidePass) {
+        FindDosDateCalls(block, state);
+        ScanTwoDigitYears(block, context);
+    } else {
+        ScanTwoDigitYearsWide(block, context);
+        if (HasDateKeyword(block) || HasWideDateKeyword(block))
+            LocateDateKeywords(block, context);
+    }
+}
+
+} // namespace
+
+ScanOutcome ScanFile(const std::string& path, ScanContext& context)
+{
+    ScanState& state = context.state;
+    state.ScanFileLength = 0;
+
+    ReadOnlyFile file(path);
+    if (!file.isOpen()) {
+        const int error = errno;
+        if (error == ENOENT) {
+            const std::string message = "File not found\r\n" + path;
+            context.observer.ReportMissingFile(message);
+            return {ScanOutcome::Status::FileMissing, message};
+        }
+        return {ScanOutcome::Status::Failed, std::string("cannot open the file: ") + std::strerror(error)};
+    }
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0)
+        return {ScanOutcome::Status::Failed, std::string("cannot read the file's length: ") + std::strerror(errno)};
+    if (!S_ISREG(info.st_mode))
+        return {ScanOutcome::Status::Failed, "not a regular file"};
+
+    // Only the length the file had when its pass began is read.
+    const std::int64_t length = static_cast<std::int64_t>(info.st_size);
+    state.ScanFileLength = length;
+    state.BlockIndex = 0;
+    state.LastAnalysedPos = 0;
+    state.BlockOverlap = state.WidePass ? kWideOverlap : kNarrowOverlap;
+    context.observer.ShowSearching(state.CurrentPath());
+
+    std::string block;
+    block.reserve(static_cast<std::size_t>(kBlockSize));
+    try {
+        for (std::int64_t k = 0;; ++k) {
+            const std::int64_t offset = k * (kBlockSize - state.BlockOverlap);
+            const std::int64_t size = std::min(kBlockSize, length - offset);
+            block.resize(static_cast<std::size_t>(size));
+            file.readAt(block, offset);
+
+            const std::string_view text(block);
+            context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
+            RunDetectors(text, context);
+            ++state.BlockIndex;
+            context.observer.TickClock();
+            if (offset + size >= length)
+                break;
+        }
+    } catch (const std::exception& error) {
+        return {ScanOutcome::Status::Failed, error.what()};
+    }
+    return {};
+}
+
+} // namespace quernal

@@ -1,0 +1,133 @@
+#include "audit/detect/CandidateCount.h"
+#include "audit/store/FindingLog.h"
+#include "audit/store/FlaggedFileList.h"
+#include "audit/store/SeparatorTableLoader.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace quernal;
+
+namespace {
+
+std::vector<std::string> Column(Database& db, const char* sql)
+{
+    std::vector<std::string> values;
+    Statement statement = db.prepare(sql);
+    while (statement.step())
+        values.push_back(statement.columnIsNull(0) ? "(null)" : statement.columnText(0));
+    return values;
+}
+
+TEST(ShippedSeparatorTable, ListsEverythingButTheUsualSeparators)
+{
+    tqxtest::TempProgramFolder folder;
+    Database reference = folder.open(AuditDb::Tqx);
+    const SeparatorTable table = LoadSeparatorTable(reference);
+    for (const unsigned char separator : {'/', '-', '.', ',', ' '})
+        EXPECT_FALSE(table.IsNonSeparator(separator)) << separator;
+    for (const int listed : {0x61, 0x41, 0x78, 0x3A, 0x79, 0x7F, 0xA0, 0xE9, 0xFF})
+        EXPECT_TRUE(table.IsNonSeparator(static_cast<unsigned char>(listed))) << listed;
+    EXPECT_TRUE(table.IsNonSeparator('\0'));
+}
+
+TEST(ShippedSeparatorTable, ExactCharacterRuleOverTheCaseBlindIndex)
+{
+    tqxtest::TempProgramFolder folder;
+    Database reference = folder.open(AuditDb::Tqx);
+    reference.execute("DELETE FROM NoSep");
+    for (const char* row : {"A", "\xC3\xA9"})   // "A" and é
+        reference.statement("INSERT INTO NoSep (Separator) VALUES (?1)").bindAll({FieldValue(row)}).run();
+    const SeparatorTable table = LoadSeparatorTable(reference);
+    EXPECT_TRUE(table.IsNonSeparator('A'));
+    EXPECT_FALSE(table.IsNonSeparator('a'));
+    EXPECT_TRUE(table.IsNonSeparator(0xE9));
+    EXPECT_FALSE(table.IsNonSeparator('/'));
+}
+
+TEST(FlaggedFileList, KeepsOneRowPerFileWhateverTheCase)
+{
+    tqxtest::TempProgramFolder folder;
+    Database reference = folder.open(AuditDb::Tqx);
+    FlaggedFileList list(reference);
+    list.AddFlaggedFile("/home/Ann/report.doc");
+    list.AddFlaggedFile("/home/Ann/report.doc");
+    list.AddFlaggedFile("/HOME/ann/REPORT.DOC");
+    list.AddFlaggedFile("/home/Ann/other.doc");
+    EXPECT_EQ(Column(reference, "SELECT ShortDate FROM SDate ORDER BY rowid"),
+              (std::vector<std::string>{"/home/Ann/report.doc", "/home/Ann/other.doc"}));
+}
+
+TEST(FlaggedFileList, WritesTheCandidateCountPlusTheFixedOffsetOnlyForListedFiles)
+{
+    tqxtest::TempProgramFolder folder;
+    Database reference = folder.open(AuditDb::Tqx);
+    FlaggedFileList list(reference);
+    list.AddFlaggedFile("/data/flagged.bin");
+    list.AddFlaggedFile("/data/none.bin");
+
+    ScanState state;
+    state.CandidateCount = 0x20;
+    WriteCandidateCount("/data/flagged.bin", state, list);
+    EXPECT_EQ(state.CandidateCount, 0x20 + kElementOffset) << "the count itself grows by the offset";
+    state.CandidateCount = 5;
+    WriteCandidateCount("/data/unlisted.bin", state, list);
+    state.CandidateCount = 0;
+    WriteCandidateCount("/data/none.bin", state, list);
+
+    EXPECT_EQ(Column(reference, "SELECT Element FROM SDate ORDER BY rowid"),
+              (std::vector<std::string>{"27", "(null)"}));
+    EXPECT_EQ(Column(reference, "SELECT count(*) FROM SDate"), std::vector<std::string>{"2"});
+}
+
+struct LogFixture {
+    LogFixture()
+        : log(folder.open(AuditDb::Log)), audit(folder.open(AuditDb::TqxAudit)),
+          findings(log, audit, Identity{"ANN", "FP-1", "PC1"}, [this] { return now; })
+    {
+    }
+    tqxtest::TempProgramFolder folder;
+    Database log;
+    Database audit;
+    std::string now = "01/02/2000 03:04:05";
+    FindingLog findings;
+};
+
+TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
+{
+    LogFixture f;
+    EXPECT_FALSE(f.findings.LogFinding(4100, "1004C", "/data/Mixed/f.bin"));
+    EXPECT_FALSE(f.findings.LogFinding(3, "", "/data/Mixed/f.bin"));
+    EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Fname || '|' || User_ID "
+                            "|| '|' || Auth_Code || '|' || Comp_ID || '|' || Date_Time FROM FileLog ORDER BY rowid"),
+              (std::vector<std::string>{"1000|1004C|/data/Mixed/f.bin|ANN|FP-1|PC1|01/02/2000 03:04:05",
+                                        "FFFFFFFF|(unset)|/data/Mixed/f.bin|ANN|FP-1|PC1|01/02/2000 03:04:05"}));
+    EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY rowid"),
+              (std::vector<std::string>{"/data/mixed/f.bin|1000", "/data/mixed/f.bin|FFFFFFFF"}));
+}
+
+TEST(FindingLog, ASecondFindingAtTheSameOffsetOfTheSameFileReplacesTheFirst)
+{
+    LogFixture f;
+    f.findings.LogFinding(100, "A", "/data/f.bin");
+    f.findings.LogFinding(100, "B", "/data/g.bin");
+    f.now = "01/02/2000 03:04:06";
+    EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/f.bin"));
+    // The replacement compares the path exactly: another case is another file here.
+    EXPECT_FALSE(f.findings.LogFinding(100, "D", "/data/F.bin"));
+    EXPECT_EQ(Column(f.log, "SELECT Fname || '|' || LinkDate || '|' || Date_Time FROM FileLog ORDER BY rowid"),
+              (std::vector<std::string>{"/data/g.bin|B|01/02/2000 03:04:05", "/data/f.bin|C|01/02/2000 03:04:06",
+                                        "/data/F.bin|D|01/02/2000 03:04:06"}));
+}
+
+TEST(FindingLog, PositionsBeyondFourGigabytesArePlainHexadecimal)
+{
+    EXPECT_EQ(FindingOffsetText(0x123456789 + 4), "123456789");
+    EXPECT_EQ(FindingOffsetText(4), "0");
+    EXPECT_EQ(FindingOffsetText(1), "FFFFFFFD");
+}
+
+} // namespace

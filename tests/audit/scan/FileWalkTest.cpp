@@ -1,0 +1,183 @@
+#include "audit/scan/FileWalk.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace quernal;
+
+namespace {
+
+std::vector<std::string> Walk(const std::string& folder, const std::string& patterns, bool subDirs,
+                              const std::string& base)
+{
+    PatternList list(patterns);
+    FileWalker walker(list, subDirs, [] {});
+    std::vector<std::string> seen;
+    walker.ScanFolderTree(folder, [&](const WalkedFile& file) {
+        std::string display = file.displayPath();
+        seen.push_back(display.substr(base.size()));
+    });
+    return seen;
+}
+
+TEST(ExclusionList, MatchesTheBareNameInAnyCaseAndOnlyWholeNames)
+{
+    struct Case {
+        const char* name;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"PAGEFILE.SYS", true}, {"Pagefile.sys", true}, {"pagefile.sys", true}, {"pagefile.sys.old", false},
+        {"tmp", false},         {"backup.tmp", true},   {"BACKUP.TMP", true},    {"msvcrt.dll", true},
+        {"log.dat", true},      {"TQXAUDIT.dat", true}, {"SysInfo.dat", true},   {"LOG.dat-wal", true},
+        {"TQX.dat-shm", true},  {"x.dat-journal", true}, {"quernal-scan", true}, {"tasklens", true},
+        {"quernal.cfg", false}, {"report.doc", false},  {"zezirez.hlp", true},   {"qn6.rpt", false},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(IsExcludedFile(name), c.excluded) << c.name;
+        EXPECT_EQ(name, LowerCaseAscii(c.name)) << "lower-cased in place";
+    }
+}
+
+TEST(PatternListTest, NamesMatchOnePatternOfTheListInLowerCase)
+{
+    struct Case {
+        const char* patterns;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "report.doc", true},
+        {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "Sales.XLS", true},
+        {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "notes.mdb", true},
+        {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "report.txt", false},
+        {"*.*", "README", false},
+        {"*", "README", true},
+        {"*.DOC", "letter.doc", true},
+        {"a.txt; b.txt", "b.txt", false},   // pieces are not trimmed
+        {"a.txt; b.txt", " b.txt", true},
+        {"[A-C]*.txt", "b1.txt", true},     // the list is lower-cased too
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PatternList(c.patterns).Matches(c.name), c.matches) << c.patterns << " / " << c.name;
+        std::string name = c.name, list = c.patterns;
+        EXPECT_EQ(MatchesPattern(name, list), c.matches);
+    }
+    EXPECT_THROW(PatternList("*.txt;[abc"), InvalidPattern);
+    EXPECT_THROW(PatternList("[z-a]*"), InvalidPattern);
+}
+
+TEST(TrimAtNullTest, CutsAtTheFirstNul)
+{
+    std::string field("name.txt\0rest\0", 14);
+    EXPECT_EQ(TrimAtNull(field), "name.txt");
+    std::string plain = "plain";
+    EXPECT_EQ(TrimAtNull(plain), "plain");
+}
+
+class FileWalkTree : public ::testing::Test {
+protected:
+    tqxtest::TempFolder temp;
+    std::string root = temp.path() + "A/";
+
+    void SetUp() override
+    {
+        temp.write("A/a.txt", "1");
+        temp.write("A/B/b.txt", "22");
+        temp.write("A/C/c.txt", "333");
+        temp.write("A/B/D/d.txt", "4444");
+    }
+};
+
+TEST_F(FileWalkTree, WalksBreadthFirstAndOnlyTheTopFolderWithoutSubFolders)
+{
+    std::vector<std::string> order = Walk(root, "*.*", true, root);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order.front(), "a.txt");
+    EXPECT_EQ(order.back(), "B/D/d.txt") << "D lies two levels down, so it comes after B and C";
+    EXPECT_EQ(Walk(root, "*.*", false, root), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(FileWalkTree, DisplayPathKeepsTheFolderAndLowerCasesTheNameWhileTheRealPathOpens)
+{
+    temp.write("A/Mixed/REPORT.Doc", "x");
+    PatternList list("*.doc");
+    FileWalker walker(list, true, [] {});
+    std::vector<WalkedFile> files;
+    walker.ScanFolderTree(root, [&](const WalkedFile& file) { files.push_back(file); });
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].displayPath(), root + "Mixed/report.doc");
+    EXPECT_EQ(files[0].realPath, root + "Mixed/REPORT.Doc");
+    EXPECT_TRUE(std::filesystem::exists(files[0].realPath));
+    EXPECT_EQ(files[0].length, 1);
+}
+
+TEST_F(FileWalkTree, CountCoversTheWholeTreeAndSkipsExcludedAndUnmatchedFiles)
+{
+    temp.write("A/B/log.dat", "excluded");
+    temp.write("A/C/README", "no dot");
+    PatternList list("*.*");
+    FileWalker walker(list, true, [] {});
+    FileCount count = walker.CountFiles(root);
+    EXPECT_EQ(count.files, 4);
+    EXPECT_EQ(count.bytes, 1 + 2 + 3 + 4);
+}
+
+TEST_F(FileWalkTree, SpecialFilesAndLinksToFoldersAreNeverTakenAndLoopsEnd)
+{
+    ASSERT_EQ(mkfifo((root + "pipe.txt").c_str(), 0600), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root + "s.txt";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory_symlink(root, root + "B/loop");          // a link back up
+    std::filesystem::create_directory_symlink(temp.path(), root + "up.txt");   // a link to a folder
+    std::filesystem::create_symlink(root + "C/c.txt", root + "Linked.txt");    // a link to a file
+    std::filesystem::create_symlink(root + "gone.txt", root + "dangling.txt");
+
+    std::vector<std::string> order = Walk(root, "*", true, root);
+    close(sock);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"B/D/d.txt", "B/b.txt", "C/c.txt", "a.txt", "linked.txt"}));
+}
+
+TEST_F(FileWalkTree, TicksForEveryEntryAndEveryQueuedFolder)
+{
+    PatternList list("*.*");
+    int ticks = 0;
+    FileWalker walker(list, true, [&] { ++ticks; });
+    walker.ScanFolderTree(root, [](const WalkedFile&) {});
+    // Entries: A has a.txt, B, C; B has b.txt, D; C has c.txt; D has d.txt = 7, plus B, C, D.
+    EXPECT_EQ(ticks, 7 + 3);
+}
+
+TEST(FileWalk, PseudoFileSystemsAreNeverEntered)
+{
+    PatternList list("*");
+    FileWalker walker(list, true, [] {});
+    int files = 0;
+    walker.ScanFolderTree("/proc/self/", [&](const WalkedFile&) { ++files; });
+    EXPECT_EQ(files, 0);
+}
+
+TEST(FileWalk, AMissingStartFolderWalksNothing)
+{
+    PatternList list("*");
+    FileWalker walker(list, true, [] {});
+    int files = 0;
+    walker.ScanFolderTree("/nonexistent/folder/", [&](const WalkedFile&) { ++files; });
+    EXPECT_EQ(files, 0);
+    EXPECT_EQ(walker.CountFiles("/nonexistent/folder/").files, 0);
+}
+
+} // namespace
