@@ -36,7 +36,7 @@ bool IsBlank(const std::string& text)
 void BlankToSpace(std::string& text)
 {
     if (IsBlank(text))
-        text = " ";
+        text.assign(1, ' ');
 }
 
 std::int64_t FileLength(const std::string& realPath)
