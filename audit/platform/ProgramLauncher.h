@@ -7,7 +7,8 @@ namespace quernal {
 
 struct LaunchResult {
     bool started = false;
-    std::string error;   // why not, for people
+    int errorNumber = 0;   // the system's error number when it was not started
+    std::string error;     // why not, for people
 };
 
 // Starts other programs from an argument list (never through a shell) and does not wait.

@@ -22,10 +22,10 @@ public:
     {
         for (const auto& bad : failing) {
             if (bad == program)
-                return LaunchResult{false, program + ": No such file or directory"};
+                return LaunchResult{false, 2, program + ": No such file or directory"};
         }
         starts.push_back(Start{program, arguments});
-        return LaunchResult{true, {}};
+        return LaunchResult{true, 0, {}};
     }
     std::string FindOnPath(const std::string& name) const override
     {

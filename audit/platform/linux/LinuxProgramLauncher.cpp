@@ -69,14 +69,14 @@ LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, con
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return LaunchResult{false, program + ": " + std::strerror(error)};
+        return LaunchResult{false, error, program + ": " + std::strerror(error)};
 
     std::thread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return LaunchResult{true, {}};
+    return LaunchResult{true, 0, {}};
 }
 
 std::string OwnExecutableFolder()

@@ -1,0 +1,32 @@
+#include "audit/platform/WinIni.h"
+#include "audit/platform/linux/LinuxLocaleSettings.h"
+#include "audit/platform/linux/LinuxProgramLauncher.h"
+#include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/platform/linux/LinuxVolumes.h"
+#include "audit/store/ProgramFolder.h"
+#include "audit/sysinfo/HostServices.h"
+#include "audit/ui/FrmMain.h"
+#include "audit/ui/TitlePicture.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    application.setApplicationName("quernal");
+    application.setWindowIcon(quernal::ProgramIcon());
+    application.setDesktopFileName("quernal");
+
+    quernal::LinuxSystemValues system;
+    quernal::LinuxVolumes volumes;
+    quernal::LinuxLocaleSettings locale;
+    quernal::LinuxProgramLauncher launcher;
+    const quernal::HostServices host{system, volumes, locale, launcher, quernal::WinIniPath(),
+                                     quernal::OwnExecutableFolder()};
+    quernal::SystemState state;
+
+    quernal::FrmMain frmMain(quernal::ResolveProgramFolder(), host, state);
+    if (!frmMain.Load())
+        return 1;
+    return application.exec();
+}

@@ -1,0 +1,535 @@
+#include "audit/ui/FrmMain.h"
+
+#include "audit/store/AuditDatabases.h"
+#include "audit/store/StoreError.h"
+#include "audit/store/TableWriters.h"
+#include "audit/sysinfo/DriveInformation.h"
+#include "audit/sysinfo/ShortDateUpdate.h"
+#include "audit/sysinfo/SystemInfoDisplay.h"
+#include "audit/sysinfo/SystemInfoPanel.h"
+#include "audit/ui/CheckFilesStartUp.h"
+#include "audit/ui/FrmAbout.h"
+#include "audit/ui/Graph.h"
+#include "audit/ui/MessageBox.h"
+#include "audit/ui/OwnerList.h"
+#include "audit/ui/RecordGridModel.h"
+#include "audit/ui/TitlePicture.h"
+#include "audit/ui/Twips.h"
+#include "audit/ui/WaitCursor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quernal {
+
+namespace {
+
+const QColor kDarkBlue(0, 0, 192);
+const QColor kDarkRed(192, 0, 0);
+
+QPushButton* Button(const char* name, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QLabel* TextLabel(const char* name, const QString& text, QWidget* parent, const QColor& colour = QColor())
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    if (colour.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QTableView* Grid(const char* name, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    return grid;
+}
+
+// The smallest page that holds the summary page's graphs at their places.
+constexpr int kPageWidthTwips = 8400;
+constexpr int kPageHeightTwips = 5460;
+
+} // namespace
+
+FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemState& state, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+    , m_programFolder(std::move(programFolder))
+    , m_host(host)
+    , m_state(state)
+{
+    setObjectName("FrmMain");
+    setWindowTitle("TQX 2000 PC Audit");
+    setWindowIcon(ProgramIcon());
+    buildMenus();
+    buildPages();
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    m_mnuCleanDB = file->addAction("Clean &Database");
+    m_mnuCleanDB->setObjectName("mnuCleanDB");
+    file->addSeparator();
+    QAction* exit = file->addAction("E&xit");
+    exit->setObjectName("Exit");
+    connect(exit, &QAction::triggered, this, &FrmMain::EndProgram);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    QAction* contents = help->addAction("&Contents");
+    contents->setObjectName("Contents");
+    connect(contents, &QAction::triggered, this, &FrmMain::OnContents);
+    QAction* about = help->addAction("&About");
+    about->setObjectName("About");
+    connect(about, &QAction::triggered, this, &FrmMain::ShowAbout);
+}
+
+void FrmMain::buildPages()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName("SSTab1");
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setMinimumSize(TwipsToPixelsX(kPageWidthTwips, this), TwipsToPixelsY(kPageHeightTwips, this));
+
+    m_systemInfo = new SystemInfoPanel(SystemInfoPanel::ButtonNames{"Command4", "Command5"});
+    m_checkFilesPageWidget = new QWidget;
+    m_checkFilesPageWidget->setObjectName("CheckFilesPage");
+    auto* error2004 = new QWidget;
+    error2004->setObjectName("Error2004Page");
+
+    m_tabs->addTab(buildAuditPage(), "TQX 2000 Audit");
+    m_tabs->addTab(m_systemInfo, "System Information");
+    m_tabs->addTab(error2004, "Check Error for 2004");
+    m_tabs->addTab(m_checkFilesPageWidget, "Check Files");
+    m_tabs->addTab(buildApplicationPage(), "Application Audit");
+    m_tabs->addTab(buildFileInformationPage(), "File Information");
+    m_tabs->addTab(buildSummaryPage(), "Summary Information");
+    m_tabs->addTab(buildRemedialPage(), "Remedial Information");
+    m_tabs->addTab(buildNextStepPage(), "Next Step");
+    layout->addWidget(m_tabs);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton* reports = Button("Command3", "Reports", central);
+    QPushButton* close = Button("Command7", "Close", central);
+    for (QPushButton* button : {reports, close})
+        button->setMinimumWidth(TwipsToPixelsX(1215, this));
+    buttons->addWidget(reports);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+
+    connect(reports, &QPushButton::clicked, this, &FrmMain::OnReports);
+    connect(close, &QPushButton::clicked, this, &FrmMain::EndProgram);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &FrmMain::OnPageChanged);
+    connect(m_systemInfo, &SystemInfoPanel::updateClicked, this, &FrmMain::OnUpdateShortDate);
+    connect(m_systemInfo, &SystemInfoPanel::viewerClicked, this, [this] { StartProcessViewer(m_host, this); });
+}
+
+QWidget* FrmMain::buildAuditPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* picture = new TitlePicture(page);
+    auto* caption = TextLabel("Picture1Caption", "Stand alone version", picture, Qt::white);
+    caption->setAlignment(Qt::AlignCenter);
+    QFont font = caption->font();
+    font.setPointSize(font.pointSize() + 4);
+    caption->setFont(font);
+    auto* pictureLayout = new QVBoxLayout(picture);
+    pictureLayout->addStretch(4);
+    pictureLayout->addWidget(caption);
+    pictureLayout->addStretch(1);
+    layout->addWidget(picture);
+    return page;
+}
+
+QWidget* FrmMain::buildApplicationPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    auto* frame9 = new QGroupBox(page);
+    frame9->setObjectName("Frame9");
+    auto* heading = new QHBoxLayout(frame9);
+    heading->addWidget(TextLabel(
+        "Label40", "Listing of all applications on this PC as obtained from the information held within the files.",
+        frame9, kDarkBlue), 1);
+    auto* ribbon = new QToolButton(frame9);
+    ribbon->setObjectName("SSRibbon1");
+    ribbon->setCheckable(true);
+    ribbon->setText("Short dates");
+    ribbon->setToolTip("Applications with a short date structure only");
+    heading->addWidget(ribbon);
+    layout->addWidget(frame9, 0, 0, 1, 2);
+    layout->addWidget(Grid("DBGrid4", page), 1, 0, 1, 2);
+    layout->addWidget(Button("Command11", "Print", page), 2, 1);
+    layout->setColumnStretch(0, 1);
+    return page;
+}
+
+QWidget* FrmMain::buildFileInformationPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(Grid("DBGrid3", page), 0, 0, 1, 2);
+    layout->addWidget(Button("Command6", "Print", page), 1, 1);
+    layout->setColumnStretch(0, 1);
+    return page;
+}
+
+QWidget* FrmMain::buildSummaryPage()
+{
+    auto* page = new QWidget;
+    m_graphs = {
+        new Graph("Graph1", "Files with short dates/Total files", page),
+        new Graph("Graph2", "File  types  with  short  dates", page),
+        new Graph("Graph3", "Files with short dates by vendor", page),
+        new Graph("Graph4", "File location by type", page),
+    };
+    PlaceInTwips(*m_graphs[3], 120, 3600, 6255, 1455);
+    QPushButton* more = Button("Command15", "&More >>", page);
+    QPushButton* prev = Button("Command16", "<< &Prev.", page);
+    PlaceInTwips(*prev, 6480, 4860, 915, 375);
+    PlaceInTwips(*more, 7440, 4860, 915, 375);
+    prev->setEnabled(false);
+    return page;
+}
+
+QWidget* FrmMain::buildRemedialPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+
+    auto* frame8 = new QGroupBox(page);
+    frame8->setObjectName("Frame8");
+    (new QVBoxLayout(frame8))
+        ->addWidget(TextLabel("Label39",
+                              "The files listed below are classified by the company which owns the copyright of the "
+                              "individual files. Click on the company name on the left, and the list of files which "
+                              "relates to that company will be displayed.",
+                              frame8, kDarkBlue));
+    auto* frame7 = new QGroupBox(page);
+    frame7->setObjectName("Frame7");
+    (new QVBoxLayout(frame7))
+        ->addWidget(TextLabel("Label38",
+                              "The files listed below may be remediated as they are either user created files or no "
+                              "copyright is claimed.",
+                              frame7, kDarkBlue));
+    frame7->hide();
+    layout->addWidget(frame8, 0, 0, 1, 3);
+    layout->addWidget(frame7, 0, 0, 1, 3);
+
+    // The list's heading: a disabled button with a borderless text box on it.
+    auto* heading = Button("Command14", QString(), page);
+    heading->setEnabled(false);
+    auto* text1 = new QLineEdit("Organisation", heading);
+    text1->setObjectName("Text1");
+    text1->setFrame(false);
+    text1->setReadOnly(true);
+    text1->setAlignment(Qt::AlignCenter);
+    text1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text1->setStyleSheet("background: transparent;");
+    (new QVBoxLayout(heading))->addWidget(text1);
+    heading->setMinimumHeight(text1->sizeHint().height() + 6);
+    m_list3 = new QListWidget(page);
+    m_list3->setObjectName("List3");
+    m_dbGrid1 = Grid("DBGrid1", page);
+    m_dbGrid1Model = new RecordGridModel(m_dbGrid1);
+    m_dbGrid1->setModel(m_dbGrid1Model);
+    auto* company = new QVBoxLayout;
+    company->setSpacing(0);
+    company->addWidget(heading);
+    company->addWidget(m_list3);
+    layout->addLayout(company, 1, 0);
+    layout->addWidget(m_dbGrid1, 1, 1, 1, 2);
+    QTableView* dbGrid2 = Grid("DBGrid2", page);
+    dbGrid2->hide();
+    layout->addWidget(dbGrid2, 1, 0, 1, 3);
+    layout->setColumnStretch(1, 3);
+    layout->setColumnStretch(0, 1);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* prev = Button("Command18", "<< &Prev", page);
+    prev->setEnabled(false);
+    buttons->addWidget(prev);
+    buttons->addWidget(Button("Command19", "&More >>", page));
+    buttons->addStretch();
+    buttons->addWidget(Button("Command10", "Print", page));
+    QPushButton* printUser = Button("Command9", "Print", page);
+    printUser->hide();
+    buttons->addWidget(printUser);
+    layout->addLayout(buttons, 2, 0, 1, 3);
+    return page;
+}
+
+QWidget* FrmMain::buildNextStepPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(TextLabel(
+        "Label7",
+        "TQX 2000 Audit has identified all files using short dates. Labelled files have been identified by "
+        "manufacturer. The files may not or may be Year 2000 compliant. Contact the Software Manufacturers for further "
+        "information regarding the Year 2000 status of their products and whether patches or upgrades are available.",
+        page));
+    layout->addWidget(TextLabel("Label29",
+                                "You do have the option to use the TQX 2000 Corrective Utility to change, at object "
+                                "code level, short date usage to long date usage.",
+                                page));
+    QLabel* disclaimer = TextLabel("Label36", "Disclaimer", page, kDarkRed);
+    QFont bold = disclaimer->font();
+    bold.setBold(true);
+    disclaimer->setFont(bold);
+    layout->addWidget(disclaimer);
+    layout->addWidget(TextLabel(
+        "Label37",
+        "It is important to appreciate that the running of TQX 2000 Corrective Utility may void your Software License "
+        "or Warranty. Please contact your Software Vendor/Manufacturer for advice regarding your Software Licenses and "
+        "Warranties before using the TQX 2000 Corrective Utility.",
+        page));
+    auto* contact = new QHBoxLayout;
+    contact->addWidget(TextLabel("Label32", "For more information contact:\n*  Your Software Vendor\n*  Norvane", page),
+                       1);
+    QPushButton* command8 = Button("Command8", "Contact Information for Norvane", page);
+    connect(command8, &QPushButton::clicked, this, &FrmMain::ShowAbout);
+    contact->addWidget(command8, 0, Qt::AlignBottom);
+    layout->addLayout(contact);
+    layout->addStretch();
+    return page;
+}
+
+bool FrmMain::Load()
+{
+    try {
+        // Steps 1 and 2: placing the window waits for its final size below.
+        if (m_checkFiles)
+            m_checkFiles->ClearIncludeSubDirs();
+        if (m_checkFiles)
+            m_checkFiles->FillFileTypeList();
+        BindDataSources();
+        FillOwnerList();
+        if (m_checkFiles) {
+            m_checkFiles->ListSystemAndReadOnlyFiles();
+            m_checkFiles->ResetFindingCounters();
+            m_checkFiles->PrepareProgressDisplays();
+        }
+        m_tabs->setTabVisible(kError2004Page, false);
+        m_pcInfo = ShowPcInformation(*m_systemInfo, m_host, m_state);
+        m_data11->setRecordSource("PCInfo");
+        DeleteAllRows(*m_data11);
+        m_data11->setRecordSource("GraphsInfo");
+        DeleteAllRows(*m_data11);
+        m_data11->setRecordSource("DriveInfo");
+        DeleteAllRows(*m_data11);
+        RebuildDriveRows();
+        ShowRootDrive(*m_systemInfo);
+        m_txtDate = RunShortDateCheck(*m_systemInfo, m_host, m_state).iniShortDate;
+        SavePCInfo();
+        PlaceGraphs();
+        CheckAuditDatabase();
+        ChartsLoaded = false;
+        if (m_checkFiles) {
+            m_checkFiles->PlaceProgressBar();
+            m_checkFiles->RunSelectionChangeHandlers();
+        }
+    } catch (const StoreError& error) {
+        MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
+                         MessageBox::kDefaultTitle, this);
+        return false;
+    }
+
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+    m_tabs->setCurrentIndex(kAuditPage);
+    show();
+    QCoreApplication::processEvents();
+    unsetCursor();
+    return true;
+}
+
+void FrmMain::BindDataSources()
+{
+    m_tqx.emplace(OpenAuditDatabase(m_programFolder, AuditDb::Tqx));
+    m_log.emplace(OpenAuditDatabase(m_programFolder, AuditDb::Log));
+    m_audit.emplace(OpenAuditDatabase(m_programFolder, AuditDb::TqxAudit));
+    m_sysInfo.emplace(OpenAuditDatabase(m_programFolder, AuditDb::SysInfo));
+    m_data1.emplace(*m_tqx, "NoSep");
+    m_data2.emplace(*m_log, "FileLog");
+    m_data3.emplace(*m_log, "FilesDiag");
+    m_data7.emplace(*m_audit, "FileInfo");
+    m_data8.emplace(*m_audit, "FileComp");
+    m_data9.emplace(*m_audit);
+    m_data10.emplace(*m_audit);
+    m_data11.emplace(*m_sysInfo);
+}
+
+void FrmMain::FillOwnerList()
+{
+    quernal::FillOwnerList(*m_data9, *m_list3, *m_dbGrid1Model);
+}
+
+int FrmMain::GetDriveInfo(const std::string& root)
+{
+    const DrivePanelValues panel = quernal::GetDriveInfo(m_host.volumes, root);
+    m_systemInfo->ShowDrive(panel);
+    return panel.readable ? 1 : 0;
+}
+
+void FrmMain::RebuildDriveRows()
+{
+    ConnectDrivePanel(*m_systemInfo, m_host);
+    for (const DriveEntry& drive : m_host.volumes.ListDrives()) {
+        // Floppy drives are never examined: asking them would make the drive rattle.
+        if (drive.floppy)
+            continue;
+        const DrivePanelValues panel = quernal::GetDriveInfo(m_host.volumes, drive.root);
+        m_systemInfo->ShowDrive(panel);
+        const WaitCursor hourglass;
+        SaveDriveInfo(*m_data11, drive.root, panel);
+    }
+}
+
+void FrmMain::SavePCInfo()
+{
+    const WaitCursor hourglass;
+    quernal::SavePCInfo(*m_data11, PcInfoFields(m_pcInfo, m_systemInfo->ShortDateText().toStdString(),
+                                                m_systemInfo->LongDateText().toStdString()));
+}
+
+void FrmMain::StoreShortDate()
+{
+    m_data11->setRecordSource("PCInfo");
+    StoreOneField("ShortDate", m_systemInfo->ShortDateText().toStdString(), *m_data11);
+}
+
+void FrmMain::PlaceGraphs()
+{
+    PlaceInTwips(*m_graphs[0], 120, 720, 4095, 3015);
+    PlaceInTwips(*m_graphs[1], 4200, 720, 4095, 3015);
+    PlaceInTwips(*m_graphs[2], 120, 720, 8000, 4095);
+    m_graphs[0]->setVisible(true);
+    m_graphs[1]->setVisible(true);
+    m_graphs[2]->setVisible(false);
+    m_graphs[3]->setVisible(true);
+}
+
+void FrmMain::CheckAuditDatabase()
+{
+    Statement& any = m_audit->statement("SELECT EXISTS (SELECT 1 FROM FileInfo)");
+    any.reset();
+    const bool hasFiles = any.step() && any.columnInteger(0) != 0;
+    any.reset();
+    m_tabs->setTabEnabled(kSummaryPage, hasFiles);
+    m_mnuCleanDB->setEnabled(hasFiles);
+}
+
+void FrmMain::OnPageChanged(int page)
+{
+    switch (page) {
+    case kCheckFilesPage:
+        if (auto* cleanButton = findChild<QWidget*>("Command17"))
+            cleanButton->hide();
+        emit CheckFilesPageOpened();
+        break;
+    case kAuditPage:
+    case kSystemPage:
+    case kError2004Page:
+    case kNextStepPage:
+        for (Graph* graph : m_graphs)
+            graph->hide();
+        QCoreApplication::processEvents();
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmMain::OnUpdateShortDate()
+{
+    const ShortDateUpdateOutcome outcome = RunShortDateUpdate(m_state.ShortDate, m_txtDate, m_host, m_state, this);
+    if (outcome.showNewFormat)
+        m_systemInfo->ShowUpdatedShortDate(QString::fromStdString(outcome.format), outcome.yearFirst);
+    try {
+        StoreShortDate();
+    } catch (const StoreError& error) {
+        MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
+                         MessageBox::kDefaultTitle, this);
+    }
+}
+
+void FrmMain::OnReports()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&FrmMain::ReportsRequested))) {
+        emit ReportsRequested();
+        return;
+    }
+    MessageBox::show("The report window is not installed in this version of TQX 2000 PC Audit.",
+                     MessageBox::Buttons::Ok, MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+}
+
+void FrmMain::OnContents()
+{
+    const QString helpFile = QString::fromStdString(m_programFolder) + "ZEZIREZ.HLP";
+    if (isSignalConnected(QMetaMethod::fromSignal(&FrmMain::HelpRequested))) {
+        emit HelpRequested(helpFile, "contents");
+        return;
+    }
+    MessageBox::show("Help is not installed: the help window for " + helpFile +
+                         " is not part of this version of TQX 2000 PC Audit.",
+                     MessageBox::Buttons::Ok, MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+}
+
+void FrmMain::ShowAbout()
+{
+    auto* about = new FrmAbout(this);
+    about->show();
+}
+
+void FrmMain::EndProgram()
+{
+    hide();
+    QCoreApplication::quit();
+}
+
+void FrmMain::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace quernal

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "audit/store/DataSource.h"
+#include "audit/store/Database.h"
+#include "audit/sysinfo/HostServices.h"
+#include "audit/sysinfo/PcInformation.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <optional>
+#include <string>
+
+class QAction;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace quernal {
+
+class CheckFilesStartUp;
+class Graph;
+class RecordGridModel;
+class SystemInfoPanel;
+
+// "TQX 2000 PC Audit": the audit's main window with its nine pages. Load() is the program's
+// start: it binds the four databases of the program folder, rebuilds the system tables and
+// shows the window.
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    enum Page { kAuditPage = 0, kSystemPage, kError2004Page, kCheckFilesPage, kApplicationPage,
+                kFileInformationPage, kSummaryPage, kRemedialPage, kNextStepPage };
+
+    FrmMain(std::string programFolder, const HostServices& host, SystemState& state, QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // The Check Files page hands its start-up steps in before Load().
+    void setCheckFilesStartUp(CheckFilesStartUp* steps) { m_checkFiles = steps; }
+
+    // The start-up sequence. False when the program cannot start (a database or table is
+    // missing); the box saying why has then been shown.
+    bool Load();
+
+    const std::string& programFolder() const { return m_programFolder; }   // Pathtxt
+    const std::string& TxtDate() const { return m_txtDate; }
+    bool ChartsLoaded = false;
+
+    DataSource& Data1() { return *m_data1; }
+    DataSource& Data2() { return *m_data2; }
+    DataSource& Data3() { return *m_data3; }
+    DataSource& Data7() { return *m_data7; }
+    DataSource& Data8() { return *m_data8; }
+    DataSource& Data9() { return *m_data9; }
+    DataSource& Data10() { return *m_data10; }
+    DataSource& Data11() { return *m_data11; }
+
+    QWidget* checkFilesPage() const { return m_checkFilesPageWidget; }
+    SystemInfoPanel& systemInfoPanel() const { return *m_systemInfo; }
+    Graph* graph(int number) const { return m_graphs.at(static_cast<std::size_t>(number - 1)); }
+    QAction* mnuCleanDB() const { return m_mnuCleanDB; }
+
+    // Company list and its grid, after start-up and after every scan run.
+    void FillOwnerList();
+    // The drive panel for one drive; the drive-list change runs it.
+    int GetDriveInfo(const std::string& root);
+    void SavePCInfo();
+    // The short-date update's last step: the shown short date into PCInfo.
+    void StoreShortDate();
+    void ShowAbout();
+
+signals:
+    void CheckFilesPageOpened();
+    void ReportsRequested();
+    void HelpRequested(const QString& helpFile, const QString& keyword);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPages();
+    QWidget* buildAuditPage();
+    QWidget* buildApplicationPage();
+    QWidget* buildFileInformationPage();
+    QWidget* buildSummaryPage();
+    QWidget* buildRemedialPage();
+    QWidget* buildNextStepPage();
+    void buildMenus();
+
+    void BindDataSources();
+    void RebuildDriveRows();
+    void PlaceGraphs();
+    void CheckAuditDatabase();
+    void OnPageChanged(int page);
+    void OnUpdateShortDate();
+    void OnReports();
+    void OnContents();
+    void EndProgram();
+
+    std::string m_programFolder;
+    const HostServices& m_host;
+    SystemState& m_state;
+    CheckFilesStartUp* m_checkFiles = nullptr;
+    std::string m_txtDate;
+    PcInformation m_pcInfo;
+
+    std::optional<Database> m_tqx;
+    std::optional<Database> m_log;
+    std::optional<Database> m_audit;
+    std::optional<Database> m_sysInfo;
+    std::optional<DataSource> m_data1, m_data2, m_data3, m_data7, m_data8, m_data9, m_data10, m_data11;
+
+    QTabWidget* m_tabs = nullptr;
+    SystemInfoPanel* m_systemInfo = nullptr;
+    QWidget* m_checkFilesPageWidget = nullptr;
+    std::array<Graph*, 4> m_graphs{};
+    QListWidget* m_list3 = nullptr;
+    RecordGridModel* m_dbGrid1Model = nullptr;
+    QTableView* m_dbGrid1 = nullptr;
+    QAction* m_mnuCleanDB = nullptr;
+};
+
+} // namespace quernal
