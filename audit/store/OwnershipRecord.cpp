@@ -94,7 +94,8 @@ void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offs
     LowerInPlace(path);
     // Made blank-safe before the replacement, so that a blank offset replaces its earlier row too.
     BlankToSpace(offset);
-    auditDb.statement("DELETE FROM FileComp WHERE Hex = ?1 AND PathName = ?2 COLLATE BINARY")
+    // The first two terms seek the (PathName, Hex) index; the last keeps the path comparison exact.
+    auditDb.statement("DELETE FROM FileComp WHERE PathName = ?2 AND Hex = ?1 AND PathName = ?2 COLLATE BINARY")
         .bindAll({offset, path})
         .run();
     auditDb.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)").bindAll({path, offset}).run();
