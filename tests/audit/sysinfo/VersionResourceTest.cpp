@@ -399,3 +399,52 @@ TEST(VersionResource, MissingOrDamagedIconsGiveNothing)
     EXPECT_FALSE(icon({{14, 1, {}, 0x0409, shortGroup}, {3, 1, {}, 0x0409, BuildIconImage(32, 32)}}));
     EXPECT_FALSE(icon({{14, 1, {}, 0x0409, BuildIconGroup({{32, 32, 1}})}, {3, 1, {}, 0x0409, Bytes(64, 'x')}}));
 }
+
+namespace {
+
+// Counts what the reader asks for and can make the n-th read fail.
+class WatchedSource : public VersionResourceSource {
+public:
+    WatchedSource(const Bytes& bytes, std::size_t failingRead = 0) : m_bytes(bytes), m_failingRead(failingRead) {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    bool read(std::uint64_t offset, void* into, std::size_t length) const override
+    {
+        ++reads;
+        bytesRead += length;
+        if (reads == m_failingRead)
+            return false;
+        return MemoryResourceSource(m_bytes.data(), m_bytes.size()).read(offset, into, length);
+    }
+    mutable std::size_t reads = 0;
+    mutable std::size_t bytesRead = 0;
+
+private:
+    const Bytes& m_bytes;
+    std::size_t m_failingRead;
+};
+
+} // namespace
+
+TEST(VersionResource, ReadsOnlyHeadersTablesAndTheResourceOfALargeFile)
+{
+    Bytes file = ExecutableWith(ImageKind::Pe32, SpecWith(kFullTable),
+                                {{14, 1, {}, 0x0409, BuildIconGroup({{32, 32, 1}})},
+                                 {3, 1, {}, 0x0409, BuildIconImage(32, 32)}});
+    const std::size_t image = file.size();
+    file.resize(image + (16u << 20), 0x5A);   // 16 MiB of data after the resources
+    WatchedSource source(file);
+    ASSERT_TRUE(ReadVersionResource(source));
+    ASSERT_TRUE(ReadFirstIcon(source));
+    EXPECT_LT(source.bytesRead, 4 * image);
+}
+
+TEST(VersionResource, AFailingReadAnywhereGivesNothing)
+{
+    const Bytes file = ExecutableWith(ImageKind::Pe32, SpecWith(kFullTable));
+    WatchedSource counting(file);
+    ASSERT_TRUE(ReadVersionResource(counting));
+    for (std::size_t failing = 1; failing <= counting.reads; ++failing) {
+        WatchedSource source(file, failing);
+        EXPECT_FALSE(ReadVersionResource(source)) << "read " << failing;
+    }
+}
