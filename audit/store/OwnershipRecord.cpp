@@ -1,5 +1,6 @@
 #include "audit/store/OwnershipRecord.h"
 
+#include "audit/scan/FileWalk.h"
 #include "audit/sysinfo/VersionResourceStrings.h"
 
 #include <sys/stat.h>
@@ -9,16 +10,6 @@ namespace quernal {
 namespace {
 
 const char* const kUnknown = "Unknown";
-
-// Records compare paths with A-Z folded byte by byte, so every name maps the same way
-// whether or not it is valid UTF-8.
-void LowerInPlace(std::string& text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-}
 
 std::string Trimmed(const std::string& text)
 {
@@ -59,9 +50,8 @@ void RecordFileOwnership(Database& auditDb, std::string& path, const std::string
     const std::int64_t findings = remedialCount - counter.remedialCountAtLastRecord;
     counter.remedialCountAtLastRecord = remedialCount;
 
-    std::string systemDir = context.systemDir;
-    LowerInPlace(systemDir);
-    LowerInPlace(path);
+    const std::string systemDir = LowerCaseAscii(context.systemDir);
+    path = LowerCaseAscii(std::move(path));
     // An unknown system folder marks no file; an empty text would otherwise match every path.
     const bool inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
 
@@ -91,7 +81,7 @@ void RecordFileOwnership(Database& auditDb, std::string& path, const std::string
 
 void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset)
 {
-    LowerInPlace(path);
+    path = LowerCaseAscii(std::move(path));
     // Made blank-safe before the replacement, so that a blank offset replaces its earlier row too.
     BlankToSpace(offset);
     // The first two terms seek the (PathName, Hex) index; the last keeps the path comparison exact.

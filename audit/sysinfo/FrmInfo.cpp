@@ -1,5 +1,6 @@
 #include "audit/sysinfo/FrmInfo.h"
 
+#include "audit/scan/FileWalk.h"
 #include "audit/sysinfo/VersionResourceIcon.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/Twips.h"
@@ -30,15 +31,6 @@ constexpr int kButtonHeight = 375;
 constexpr int kLabel2Top = 120;
 constexpr int kLabel3Top = 480;
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 QString Text(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,7 +47,7 @@ FrmInfo::FrmInfo(FileInformationTexts texts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_texts(std::move(texts)),
-      m_dosPath(Text(LowerAscii(ShortPathOf(m_texts.fullPath))))
+      m_dosPath(Text(LowerCaseAscii(ShortPathOf(m_texts.fullPath))))
 {
     setObjectName("FrmInfo");
     setWindowTitle("File Information");
