@@ -1,0 +1,211 @@
+// quernal-scan: the audit's scan without a window, for scripts and servers.
+
+#include "audit/auth/AuthMessages.h"
+#include "audit/auth/UserTable.h"
+#include "audit/detect/Pattern.h"
+#include "audit/platform/SecretPrompt.h"
+#include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/scan/HostRunEnvironment.h"
+#include "audit/scan/ScanReportJson.h"
+#include "audit/scan/ScanRun.h"
+#include "audit/store/AuditDatabases.h"
+#include "audit/store/ProgramFolder.h"
+#include "audit/store/StoreError.h"
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace quernal;
+
+constexpr int kDone = 0;
+constexpr int kRunFailed = 1;
+constexpr int kBadArguments = 2;
+
+void PrintUsage(std::ostream& out)
+{
+    out << "Usage: quernal-scan [--pattern \"P1;P2\"] [--no-subdirs] --user USER [--computer ID] PATH\n"
+           "\n"
+           "Scans PATH for date handling that breaks with two-digit years and writes the same\n"
+           "records as a scan run of the audit's Check Files page. PATH is a folder (a folder run,\n"
+           "with its sub-folders unless --no-subdirs) or one file.\n"
+           "\n"
+           "--pattern  the file patterns of a folder run, separated by \";\" (default \"*.*\").\n"
+           "           \"*\" is any run of characters, \"?\" one character, \"#\" one digit,\n"
+           "           \"[a-z]\" and \"[!a-z]\" one character of or not of a list; names compare in\n"
+           "           lower case. \"*.*\" takes only names with a dot: use \"*\" to take files\n"
+           "           without one too.\n"
+           "--user     a user registered for this computer (see quernal-setup --add-user).\n"
+           "--computer the computer id of the registration (default: this computer's name).\n"
+           "The authorisation code is read from $TQX_AUTH_CODE or asked for on the terminal\n"
+           "without echo; it is never given on the command line.\n"
+           "\n"
+           "Output: one JSON object per scanned file, in scan order, on standard output:\n"
+           "  {\"path\", \"size\", \"findings\": [{\"offset\", \"link\"}], \"remedial\", \"safe\",\n"
+           "   \"candidates\", \"listed_remedial\", \"listed_safe\", \"flagged\", \"positive\"}\n"
+           "  (with \"error\" when a pass over the file ended early), then\n"
+           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\"}}.\n"
+           "Bytes of names that are not UTF-8 appear as \\u00XX of the same value.\n"
+           "Messages for people go to standard error.\n"
+           "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity.\n";
+}
+
+struct Options {
+    std::string pattern = "*.*";
+    bool includeSubDirs = true;
+    std::string user;
+    std::optional<std::string> computer;
+    std::string path;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv)
+{
+    Options options;
+    bool havePath = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--pattern" || arg == "--user" || arg == "--computer") {
+            std::optional<std::string> given = value();
+            if (!given) {
+                std::cerr << "quernal-scan: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            (arg == "--pattern" ? options.pattern : arg == "--user" ? options.user : options.computer.emplace()) = *given;
+        } else if (arg == "--no-subdirs") {
+            options.includeSubDirs = false;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            std::cerr << "quernal-scan: unknown option " << arg << "\n";
+            return std::nullopt;
+        } else if (!havePath) {
+            options.path = arg;
+            havePath = true;
+        } else {
+            std::cerr << "quernal-scan: only one PATH may be given\n";
+            return std::nullopt;
+        }
+    }
+    if (!havePath || NormaliseId(options.user).empty()) {
+        std::cerr << "quernal-scan: a PATH and --user are required\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+void PrintLines(const std::string& text)
+{
+    std::string lines = text;
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;)
+        lines.replace(at, 2, "\n");
+    std::cerr << lines << "\n";
+}
+
+// What a run without a window tells: only what a person must read, on standard error.
+class ConsoleObserver : public RunObserver {
+public:
+    void ShowSearching(const std::string&) override {}
+    void ShowBlockTail(std::string_view) override {}
+    void AddRemedialResult(const std::string&, const std::string&) override {}
+    void AddSafeResult(const std::string&, const std::string&) override {}
+    void TickClock() override {}
+    void ShowCounting(bool) override {}
+    void ShowCounts(std::int64_t, std::int64_t, bool) override {}
+    void ShowFilesScanned(std::int64_t) override {}
+    void ShowProgress(std::int64_t, std::int64_t) override {}
+    void ShowError(const std::string& text) override { PrintLines(text); }
+    bool AskRetryMissingMedia(const std::string& mountPoint) override
+    {
+        std::cerr << "The medium of " << mountPoint << " is not present.\n";
+        return false;
+    }
+};
+
+// The registered identity of the user, or nothing after telling why not.
+std::optional<Identity> Authorise(const std::string& programFolder, const Options& options)
+{
+    const std::optional<std::string> code = ReadAuthCode("Authorisation code: ");
+    if (!code) {
+        std::cerr << "quernal-scan: set TQX_AUTH_CODE or run on a terminal to give the authorisation code\n";
+        return std::nullopt;
+    }
+    const std::string user = NormaliseId(options.user);
+    const std::string computer = NormaliseId(options.computer ? *options.computer : LinuxSystemValues().ComputerName());
+    Database log = OpenAuditDatabase(programFolder, AuditDb::Log);
+    UserTable users(log);
+    const UserTable::Check check = users.CheckUser(user, NormaliseId(*code), computer);
+    if (check.result != UserTable::CheckResult::Accepted) {
+        for (const std::string& line : CheckFailureLines(check.result))
+            std::cerr << line << "\n";
+        return std::nullopt;
+    }
+    return Identity{user, check.fingerprint, computer};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            PrintUsage(std::cout);
+            return kDone;
+        }
+    }
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        PrintUsage(std::cerr);
+        return kBadArguments;
+    }
+
+    struct stat info {};
+    if (stat(options->path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+        std::cerr << "quernal-scan: " << options->path << " is neither a folder nor a file\n";
+        return kBadArguments;
+    }
+    RunSelection selection;
+    selection.includeSubDirs = options->includeSubDirs;
+    if (S_ISDIR(info.st_mode)) {
+        selection.folder = options->path;
+        selection.typedText = options->pattern;
+        selection.fileListPattern = options->pattern;
+    } else {
+        const std::size_t slash = options->path.find_last_of('/');
+        selection.folder = slash == std::string::npos ? "./" : options->path.substr(0, slash + 1);
+        selection.typedText = options->path.substr(slash == std::string::npos ? 0 : slash + 1);
+        selection.singleFile = true;
+    }
+
+    const std::string programFolder = ResolveProgramFolder();
+    try {
+        const std::optional<Identity> identity = Authorise(programFolder, *options);
+        if (!identity)
+            return kBadArguments;
+
+        const HostRunEnvironment host;
+        ScanState state;
+        ConsoleObserver observer;
+        ScanRun run(host.For(programFolder, *identity), state, observer);
+        run.setFileReporter([](const FileReport& report) { std::cout << FileReportJson(report) << std::endl; });
+        const auto started = std::chrono::steady_clock::now();
+        const RunSummary summary = run.Run(selection);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        std::cout << SummaryJson(summary.FilesChecked, summary.BytesScanned, state.RemedialCount, state.SafeCount,
+                                 ElapsedText(seconds))
+                  << std::endl;
+        return summary.endedByError ? kRunFailed : kDone;
+    } catch (const InvalidPattern& error) {
+        std::cerr << "quernal-scan: " << error.what() << "\n";
+        return kBadArguments;
+    } catch (const StoreError& error) {
+        std::cerr << "quernal-scan: " << error.what() << "\n";
+        return kRunFailed;
+    }
+}

@@ -1,0 +1,51 @@
+#include "audit/scan/DiagnosisLog.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace quernal {
+
+std::string DiagnosisTimeText(std::time_t when, const std::string& dateSeparator, const std::string& timeSeparator)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    std::ostringstream text;
+    text << std::setfill('0') << std::setw(2) << local.tm_mday << dateSeparator << std::setw(2) << local.tm_mon + 1
+         << dateSeparator << std::setw(4) << local.tm_year + 1900 << ' ' << std::setw(2) << local.tm_hour
+         << timeSeparator << std::setw(2) << local.tm_min << timeSeparator << std::setw(2) << local.tm_sec;
+    return text.str();
+}
+
+void ClearFileLog(Database& log, const std::string& path)
+{
+    log.statement("DELETE FROM FileLog WHERE Fname = ?1").bind(1, FieldValue(path)).run();
+}
+
+std::vector<LoggedFinding> ReadFileFindings(Database& log, const std::string& path)
+{
+    // Positions below 4 were logged as the eight-digit two's complement of a small negative
+    // number; they come first. (A file of 4 GiB would need offsets this high to be real.)
+    Statement& rows = log.statement(
+        "SELECT Offset, ifnull(LinkDate, '') FROM FileLog WHERE Fname = ?1 ORDER BY "
+        "CASE WHEN length(Offset) = 8 AND Offset >= 'FFFFF000' THEN 0 ELSE 1 END, length(Offset), Offset");
+    rows.bind(1, FieldValue(path));
+    std::vector<LoggedFinding> findings;
+    while (rows.step())
+        findings.push_back({rows.columnText(0), rows.columnText(1)});
+    rows.reset();
+    return findings;
+}
+
+void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
+                  std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& ownership)
+{
+    log.statement("INSERT INTO FilesDiag (Fname, Positive, User_ID, Auth_Code, Comp_ID, Date_Time) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bindAll({diagnosis.path, diagnosis.positive, identity.CurrentUserID, identity.CurrentAuthCode,
+                  identity.CurrentCompID, diagnosis.timeText})
+        .run();
+    std::string recordPath = diagnosis.path;
+    RecordFileOwnership(audit, recordPath, diagnosis.realPath, remedialCount, counter, ownership);
+}
+
+} // namespace quernal

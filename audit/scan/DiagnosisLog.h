@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audit/auth/Identity.h"
+#include "audit/store/Database.h"
+#include "audit/store/OwnershipRecord.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace quernal {
+
+// "dd/mm/yyyy hh:nn:ss" in local time, with the locale's date and time separators in place
+// of "/" and ":".
+std::string DiagnosisTimeText(std::time_t when, const std::string& dateSeparator, const std::string& timeSeparator);
+
+// Removes every FileLog row of the path (compared without regard to case, as the index does)
+// before the file is scanned again.
+void ClearFileLog(Database& log, const std::string& path);
+
+struct LoggedFinding {
+    std::string offset;
+    std::string linkDate;
+    bool operator==(const LoggedFinding&) const = default;
+};
+
+// The file's FileLog rows in the order of their file positions.
+std::vector<LoggedFinding> ReadFileFindings(Database& log, const std::string& path);
+
+// After both passes: appends the file's FilesDiag row and replaces its ownership record.
+// `path` is the display path, `realPath` the one that opens the file.
+struct Diagnosis {
+    std::string path;
+    std::string realPath;
+    bool positive = false;
+    std::string timeText;
+};
+void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
+                  std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& ownership);
+
+} // namespace quernal

@@ -1,0 +1,24 @@
+#include "audit/scan/HostRunEnvironment.h"
+
+#include "audit/platform/linux/LinuxLocaleSettings.h"
+#include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/scan/FileWalk.h"
+
+namespace quernal {
+
+HostRunEnvironment::HostRunEnvironment()
+{
+    const LinuxLocaleSettings locale;
+    m_systemDir = LowerCaseAscii(LinuxSystemValues().ReadMachineValue(MachineValue::SysDir));
+    m_dateSeparator = locale.DateSeparator();
+    m_timeSeparator = locale.TimeSeparator();
+    m_thousandsSeparator = locale.ThousandsSeparator();
+}
+
+RunEnvironment HostRunEnvironment::For(const std::string& programFolder, const Identity& identity) const
+{
+    return RunEnvironment{programFolder,   identity,        m_attributes,        m_systemDir,
+                          m_dateSeparator, m_timeSeparator, m_thousandsSeparator};
+}
+
+} // namespace quernal

@@ -1,0 +1,116 @@
+#include "audit/scan/ScanReportJson.h"
+
+#include <cstdio>
+
+namespace quernal {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at i, or 0 when the byte there does not start one.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    std::uint32_t code = lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::string Bool(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+std::string JsonString(const std::string& bytes)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char escape[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (std::size_t length = Utf8SequenceLength(bytes, i)) {
+            out.append(bytes, i, length);
+            i += length;
+            continue;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        }
+        ++i;
+    }
+    return out + "\"";
+}
+
+std::string FileReportJson(const FileReport& report)
+{
+    std::string findings;
+    for (const LoggedFinding& finding : report.findings) {
+        findings += findings.empty() ? "" : ", ";
+        findings += "{\"offset\": " + JsonString(finding.offset) + ", \"link\": " + JsonString(finding.linkDate) + "}";
+    }
+    std::string line = "{\"path\": " + JsonString(report.displayPath) + ", \"size\": " + std::to_string(report.size) +
+                       ", \"findings\": [" + findings + "], \"remedial\": " + std::to_string(report.remedial) +
+                       ", \"safe\": " + std::to_string(report.safe) +
+                       ", \"candidates\": " + std::to_string(report.candidates) +
+                       ", \"listed_remedial\": " + Bool(report.listedRemedial) +
+                       ", \"listed_safe\": " + Bool(report.listedSafe) + ", \"flagged\": " + Bool(report.flagged) +
+                       ", \"positive\": " + Bool(report.positive);
+    if (!report.error.empty())
+        line += ", \"error\": " + JsonString(report.error);
+    return line + "}";
+}
+
+std::string SummaryJson(std::int64_t files, std::int64_t bytes, std::int64_t remedial, std::int64_t safe,
+                        const std::string& elapsed)
+{
+    return "{\"summary\": {\"files\": " + std::to_string(files) + ", \"bytes\": " + std::to_string(bytes) +
+           ", \"remedial\": " + std::to_string(remedial) + ", \"safe\": " + std::to_string(safe) +
+           ", \"elapsed\": " + JsonString(elapsed) + "}}";
+}
+
+std::string ElapsedText(std::int64_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+} // namespace quernal

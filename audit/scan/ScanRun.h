@@ -1,0 +1,98 @@
+#pragma once
+
+#include "audit/auth/Identity.h"
+#include "audit/scan/DiagnosisLog.h"
+#include "audit/scan/RunObserver.h"
+#include "audit/scan/ScanState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quernal {
+
+class FileAttributes;
+
+// What the Check Files page (or the command line) selected for a run.
+struct RunSelection {
+    std::string folder;                          // the folder list's path
+    std::string typedText;                       // the pattern box: a file name or a pattern
+    std::string fileListPattern = "*.*";         // the file list's pattern list ("a;b;c")
+    bool includeSubDirs = true;
+    bool singleFile = false;                     // the command line named one file
+};
+
+enum class RunRoute { Excluded, SingleFile, Folder };
+
+// Which route a typed text takes (the command line's single file aside): an excluded name scans nothing; a text ending in one
+// character (not "*"), a dot and three characters names one file; all else is a folder run.
+RunRoute ChooseRoute(const std::string& typedText);
+
+// What a finished (or stopped) run leaves for the results dialog and the command line.
+struct RunSummary {
+    bool ran = false;                  // false: the route was Excluded and nothing changed
+    std::int64_t FilesChecked = 0;
+    std::int64_t TotalBytes = 0;
+    std::int64_t BytesScanned = 0;
+    bool endedByError = false;         // a run error stopped it before its end
+    std::string errorText;
+    bool stopped = false;              // stopped on request (the program is closing)
+};
+
+// Per scanned file, for the command line's report.
+struct FileReport {
+    std::string displayPath;
+    std::string realPath;
+    std::int64_t size = 0;
+    std::int64_t remedial = 0;         // RemedialCount growth during the file
+    std::int64_t safe = 0;             // SafeCount growth during the file
+    std::int64_t candidates = 0;       // CandidateCount before the fixed offset
+    bool listedRemedial = false;
+    bool listedSafe = false;
+    bool flagged = false;
+    bool positive = false;
+    std::string error;                 // why a pass ended early, when it did
+    std::vector<LoggedFinding> findings;   // the file's FileLog rows after its scan, by position
+};
+
+// Everything a run needs from the program: where the databases are, who runs it, how the
+// host answers questions about files.
+struct RunEnvironment {
+    std::string programFolder;
+    Identity identity;
+    const FileAttributes& attributes;
+    std::string systemDir;             // lower-case; files below it are system files
+    std::string dateSeparator = "/";
+    std::string timeSeparator = ":";
+    std::string thousandsSeparator = ",";
+};
+
+// One scan run over a selection: route choice, pre-count, walk, per-file sequence. Opens its
+// own database connections, so it runs on whatever thread calls Run(). Plain C++: the page
+// runs it on a worker thread, quernal-scan on its main thread.
+class ScanRun {
+public:
+    ScanRun(RunEnvironment environment, ScanState& state, RunObserver& observer);
+
+    // Throws InvalidPattern before anything starts when a pattern of the selection cannot be
+    // compiled. Store errors while opening the databases arrive as StoreError.
+    RunSummary Run(const RunSelection& selection);
+
+    // Called after each scanned file (the command line prints it).
+    void setFileReporter(std::function<void(const FileReport&)> reporter) { m_reporter = std::move(reporter); }
+
+    // Asks a running Run() to stop after the file in progress; that file's writes are
+    // rolled back as a whole. Safe from any thread.
+    void requestStop() { m_stopRequested = true; }
+
+private:
+    RunEnvironment m_environment;
+    ScanState& m_state;
+    RunObserver& m_observer;
+    std::function<void(const FileReport&)> m_reporter;
+    std::atomic<bool> m_stopRequested{false};
+};
+
+} // namespace quernal

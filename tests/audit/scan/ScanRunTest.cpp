@@ -1,0 +1,193 @@
+#include "audit/detect/Pattern.h"
+#include "audit/platform/fake/FakeFileAttributes.h"
+#include "audit/scan/DiagnosisLog.h"
+#include "audit/scan/ScanRun.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace quernal;
+
+namespace {
+
+// A date format that needs remedial action, and one that does not.
+const char* const kRemedialText = "Format(x, \"Short Date\")\n";
+const char* const kSafeText = "x = \"dd/mm/yyyy\"\n";
+
+struct RecordingRunObserver : RunObserver {
+    std::vector<std::pair<std::string, std::string>> remedial, safe;
+    std::vector<std::string> errors, searched;
+    std::vector<std::tuple<std::int64_t, std::int64_t, bool>> counts;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::int64_t ticks = 0;
+    std::function<void()> onTick;
+
+    void ShowSearching(const std::string& path) override { searched.push_back(path); }
+    void ShowBlockTail(std::string_view) override {}
+    void AddRemedialResult(const std::string& d, const std::string& r) override { remedial.emplace_back(d, r); }
+    void AddSafeResult(const std::string& d, const std::string& r) override { safe.emplace_back(d, r); }
+    void TickClock() override
+    {
+        ++ticks;
+        if (onTick)
+            onTick();
+    }
+    void ShowCounting(bool) override {}
+    void ShowCounts(std::int64_t files, std::int64_t bytes, bool tree) override { counts.emplace_back(files, bytes, tree); }
+    void ShowFilesScanned(std::int64_t) override {}
+    void ShowProgress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    bool AskRetryMissingMedia(const std::string&) override { return false; }
+};
+
+class ScanRunTest : public ::testing::Test {
+protected:
+    tqxtest::TempProgramFolder folder;
+    std::string data = folder.temp().path() + "Data/";
+    FakeFileAttributes attributes;
+    ScanState state;
+    RecordingRunObserver observer;
+
+    RunEnvironment environment()
+    {
+        return RunEnvironment{folder.path(), Identity{"ANN", "0123456789", "PC1"}, attributes, "/usr/lib"};
+    }
+
+    RunSummary run(const std::string& typed, bool subDirs = true, const std::string& patterns = "*.*")
+    {
+        ScanRun scan(environment(), state, observer);
+        return scan.Run(RunSelection{data, typed, patterns, subDirs});
+    }
+
+    std::int64_t count(AuditDb db, const std::string& sql)
+    {
+        Database database = folder.open(db);
+        Statement query = database.prepare(sql);
+        query.step();
+        return query.columnInteger(0);
+    }
+};
+
+TEST(ChooseRouteTest, TypedTextDecidesTheRoute)
+{
+    struct Case {
+        const char* typed;
+        RunRoute route;
+    };
+    const Case cases[] = {
+        {"report.doc", RunRoute::SingleFile}, {"ab?.txt", RunRoute::SingleFile}, {"REPORT.DOC", RunRoute::SingleFile},
+        {"*.doc", RunRoute::Folder},          {"a*.txt", RunRoute::Folder},     {"*.*", RunRoute::Folder},
+        {"readme", RunRoute::Folder},         {"page.html", RunRoute::Folder},  {"", RunRoute::Folder},
+        {"pagefile.sys", RunRoute::Excluded}, {"Backup.TMP", RunRoute::Excluded},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseRoute(c.typed), c.route) << c.typed;
+}
+
+TEST_F(ScanRunTest, RescanningAFileLeavesItsNewFindingsTwoDiagnosesAndOneRecord)
+{
+    folder.temp().write("Data/code.bas", std::string(kRemedialText) + kRemedialText);
+    RunSummary first = run("*.*");
+    EXPECT_EQ(first.FilesChecked, 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 2);
+
+    folder.temp().write("Data/code.bas", std::string("padding ") + kRemedialText);
+    run("*.*");
+    Database log = folder.open(AuditDb::Log);
+    std::vector<LoggedFinding> findings = ReadFileFindings(log, data + "code.bas");
+    ASSERT_EQ(findings.size(), 1u) << "only the second scan's findings remain";
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Positive = 1"), 2);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+    EXPECT_EQ(count(AuditDb::Tqx, "SELECT count(*) FROM SDate"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE User_ID = 'ANN' AND Auth_Code = '0123456789' "
+                                  "AND Comp_ID = 'PC1' AND Date_Time LIKE '__/__/____ __:__:__'"),
+              1);
+}
+
+TEST_F(ScanRunTest, ResultEntriesCarryTheRealPathBesideTheDisplayPath)
+{
+    folder.temp().write("Data/Sub/CODE.Bas", kRemedialText);
+    folder.temp().write("Data/Safe.TXT", kSafeText);
+    run("*.*");
+    ASSERT_EQ(observer.remedial.size(), 1u);
+    EXPECT_EQ(observer.remedial[0].first, data + "Sub/code.bas");
+    EXPECT_EQ(observer.remedial[0].second, data + "Sub/CODE.Bas");
+    ASSERT_EQ(observer.safe.size(), 1u);
+    EXPECT_EQ(observer.safe[0].second, data + "Safe.TXT");
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Positive = 0"), 1);
+}
+
+TEST_F(ScanRunTest, PreCountUsesTheTreeWithSubFoldersAndTheFileListOtherwise)
+{
+    folder.temp().write("Data/a.txt", "12345");
+    folder.temp().write("Data/README", "no dot");   // the file list shows it, the walk's "*.*" does not
+    folder.temp().write("Data/log.dat", "excluded");
+    folder.temp().write("Data/Sub/b.txt", "123");
+
+    RunSummary tree = run("*.*", true);
+    ASSERT_EQ(observer.counts.size(), 1u);
+    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{2}, std::int64_t{8}, true));
+    EXPECT_EQ(tree.FilesChecked, 2);
+
+    observer.counts.clear();
+    RunSummary flat = run("*.*", false);
+    ASSERT_EQ(observer.counts.size(), 1u);
+    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{2}, std::int64_t{5 + 6}, false));
+    EXPECT_EQ(flat.FilesChecked, 1) << "README is counted but not scanned";
+    EXPECT_EQ(observer.progress.back(), std::make_pair(std::int64_t{5}, std::int64_t{11}));
+}
+
+TEST_F(ScanRunTest, SingleFileRunFindsTheFileInAnyCaseAndReportsAMissingOne)
+{
+    folder.temp().write("Data/Report.DOC", kRemedialText);
+    RunSummary found = run("report.doc");
+    EXPECT_EQ(found.FilesChecked, 1);
+    ASSERT_EQ(observer.counts.size(), 1u);
+    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{1}, static_cast<std::int64_t>(std::strlen(kRemedialText)), false));
+    EXPECT_EQ(observer.progress.back(), std::make_pair(std::int64_t{1}, std::int64_t{1})) << "ends at 100%";
+    ASSERT_EQ(observer.remedial.size(), 1u);
+    EXPECT_EQ(observer.remedial[0].second, data + "Report.DOC");
+
+    RunSummary missing = run("absent.doc");
+    EXPECT_EQ(missing.FilesChecked, 0);
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0], "File not found\r\n" + data + "absent.doc");
+}
+
+TEST_F(ScanRunTest, AnExcludedNameOrAnInvalidPatternScansNothing)
+{
+    folder.temp().write("Data/pagefile.sys", kRemedialText);
+    EXPECT_FALSE(run("PAGEFILE.SYS").ran);
+    EXPECT_THROW(run("*.*", true, "*.txt;[abc"), InvalidPattern);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+}
+
+TEST_F(ScanRunTest, AFolderThatCannotBeReachedEndsTheRunWithTheAccessDeniedText)
+{
+    data = folder.temp().path() + "missing/";
+    RunSummary summary = run("*.*");
+    EXPECT_TRUE(summary.endedByError);
+    EXPECT_EQ(summary.errorText.rfind("2, Access denied for drive /", 0), 0u) << summary.errorText;
+    EXPECT_EQ(observer.errors.size(), 1u);
+}
+
+TEST_F(ScanRunTest, AStopRollsBackTheFileInProgressAndKeepsTheFilesBefore)
+{
+    folder.temp().write("Data/a.bas", kRemedialText);
+    folder.temp().write("Data/b.bas", kRemedialText);
+    ScanRun scan(environment(), state, observer);
+    observer.onTick = [&] {
+        if (observer.searched.size() == 3)   // the second file's first pass has begun
+            scan.requestStop();
+    };
+    RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+}
+
+} // namespace
