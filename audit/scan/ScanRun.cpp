@@ -146,7 +146,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     FlaggedFileRecorder flagged(flaggedList);
     FileObserver fileObserver(m_observer, m_stopRequested);
     ScanContext context{m_state, separators, findings, flagged, fileObserver};
-    OwnershipCounter ownershipCounter;
+    OwnershipCounter ownershipCounter{m_state.RemedialCountAtLastRecord};
     const OwnershipContext ownership{m_environment.attributes, m_environment.systemDir};
 
     // The per-file sequence: one file's cleared findings, new findings, diagnosis, ownership
@@ -178,6 +178,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         const bool positive = m_state.RemedialCount != remedialBefore;
         LogDiagnosis(log, audit, Diagnosis{path, file.realPath, positive, now()}, m_environment.identity,
                      m_state.RemedialCount, ownershipCounter, ownership);
+        m_state.RemedialCountAtLastRecord = ownershipCounter.remedialCountAtLastRecord;
         const std::int64_t candidates = m_state.CandidateCount;
         WriteCandidateCount(path, m_state, flagged);
         logWrites.commit();

@@ -45,8 +45,11 @@ struct ScanState {
     bool ListedRemedial = true;
     bool ListedSafe = true;
 
-    // Per run.
+    // Since the program started: runs add to them, nothing resets them.
     std::int64_t RemedialCount = 0;
+    // RemedialCount when the last ownership record was written, so that each record counts
+    // only its own file's findings, across runs as RemedialCount does.
+    std::int64_t RemedialCountAtLastRecord = 0;
     std::int64_t SafeCount = 0;
     bool DuplicateFinding = false;
 

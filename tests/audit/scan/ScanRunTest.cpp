@@ -107,6 +107,16 @@ TEST_F(ScanRunTest, RescanningAFileLeavesItsNewFindingsTwoDiagnosesAndOneRecord)
               1);
 }
 
+TEST_F(ScanRunTest, EachOwnershipRecordCountsOnlyItsOwnFileAcrossRuns)
+{
+    folder.temp().write("Data/a.bas", std::string(kRemedialText) + kRemedialText);
+    run("*.*");
+    folder.temp().write("Data/b.bas", kRemedialText);
+    run("b.bas");
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName LIKE '%/a.bas'"), 2);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName LIKE '%/b.bas'"), 1);
+}
+
 TEST_F(ScanRunTest, ResultEntriesCarryTheRealPathBesideTheDisplayPath)
 {
     folder.temp().write("Data/Sub/CODE.Bas", kRemedialText);
