@@ -18,9 +18,10 @@ QApplication& GuiApplication()
     static int argc = 1;
     static char name[] = "guitest";
     static char* argv[] = {name, nullptr};
-    // Lives until the test program ends; widgets of every test need it.
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: at exit Qt's own globals may already be gone, and tearing the
+    // application down after them crashes a test program that has passed.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 ModalGuard::ModalGuard()
