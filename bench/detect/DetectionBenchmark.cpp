@@ -1,0 +1,178 @@
+// Throughput of the two passes of the date detection over generated files, the cost of
+// logging findings into a real program folder, and the memory a pass needs as files grow.
+#include "audit/detect/SeparatorTable.h"
+#include "audit/scan/ScanFile.h"
+#include "audit/store/AuditDatabases.h"
+#include "audit/store/FindingLog.h"
+#include "audit/store/FlaggedFileList.h"
+#include "audit/store/ProgramFolderSetup.h"
+#include "audit/store/SeparatorTableLoader.h"
+#include "bench/detect/DetectionCorpus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace quernal;
+
+namespace {
+
+class NullObserver : public ScanObserver {
+public:
+    void ShowSearching(const std::string&) override {}
+    void ShowBlockTail(std::string_view) override {}
+    void AddRemedialResult(const std::string&) override {}
+    void AddSafeResult(const std::string&) override {}
+    void TickClock() override {}
+    void ReportMissingFile(const std::string&) override {}
+};
+
+class CountingFindings : public FindingSink {
+public:
+    bool LogFinding(std::int64_t, const std::string&, const std::string&) override
+    {
+        ++count;
+        return false;
+    }
+    std::int64_t count = 0;
+};
+
+class NullFlaggedFiles : public FlaggedFileSink {
+public:
+    void AddFlaggedFile(const std::string&) override {}
+    void WriteElement(const std::string&, const std::string&) override {}
+};
+
+// A program folder made by the setup code, removed at exit; the corpus files live beside it.
+struct BenchFolder {
+    BenchFolder()
+    {
+        root = std::filesystem::temp_directory_path() / ("tqx-bench-detect-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "share");
+        programFolder = (root / "prog").string() + "/";
+        SetUpProgramFolder(programFolder, (root / "share").string() + "/");
+        Database reference = OpenAuditDatabase(programFolder, AuditDb::Tqx);
+        separators = LoadSeparatorTable(reference);
+    }
+    ~BenchFolder() { std::filesystem::remove_all(root); }
+
+    std::string corpus(const std::string& name, const std::string& chunk, std::uint64_t size)
+    {
+        const std::string path = (root / name).string();
+        if (!std::filesystem::exists(path))
+            tqxbench::WriteRepeated(path, chunk, size);
+        return path;
+    }
+
+    std::filesystem::path root;
+    std::string programFolder;
+    SeparatorTable separators;
+};
+
+BenchFolder& Folder()
+{
+    static BenchFolder folder;
+    return folder;
+}
+
+constexpr std::uint64_t kCorpusSize = 64ull << 20;
+
+void RunPass(benchmark::State& run, const std::string& path, bool wide)
+{
+    ScanState state;
+    state.CurrentFolder = "/bench/";
+    state.CurrentFileName = "corpus.bin";
+    CountingFindings findings;
+    NullFlaggedFiles flagged;
+    NullObserver observer;
+    ScanContext context{state, Folder().separators, findings, flagged, observer};
+    state.WidePass = wide;
+    ScanFile(path, context);   // warm the page cache
+    findings.count = 0;
+    for (auto _ : run) {
+        const ScanOutcome outcome = ScanFile(path, context);
+        if (outcome.status != ScanOutcome::Status::Completed)
+            run.SkipWithError(outcome.message.c_str());
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * std::filesystem::file_size(path)));
+    run.counters["findings_per_pass"] = static_cast<double>(findings.count) / static_cast<double>(run.iterations());
+}
+
+void BM_Pass_CandidateFreeText(benchmark::State& run)
+{
+    const std::string path = Folder().corpus("free.txt", tqxbench::CandidateFreeText(4 << 20, 1), kCorpusSize);
+    RunPass(run, path, run.range(0) != 0);
+}
+BENCHMARK(BM_Pass_CandidateFreeText)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Pass_MixedCorpus(benchmark::State& run)
+{
+    const std::string path = Folder().corpus("mixed.bin", tqxbench::MixedCorpus(4 << 20, 2), kCorpusSize);
+    RunPass(run, path, run.range(0) != 0);
+}
+BENCHMARK(BM_Pass_MixedCorpus)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Findings of files with 1000 findings each into the real log and audit databases, each
+// file's writes in one transaction as the scan run groups them.
+void BM_LogFindings(benchmark::State& run)
+{
+    constexpr int kPerFile = 1000;
+    const int kFiles = static_cast<int>(run.range(0)) / kPerFile;
+    for (auto _ : run) {
+        run.PauseTiming();
+        std::filesystem::remove(Folder().programFolder + "LOG.dat");
+        std::filesystem::remove(Folder().programFolder + "TQXAUDIT.dat");
+        SetUpProgramFolder(Folder().programFolder, (Folder().root / "share").string() + "/");
+        Database log = OpenAuditDatabase(Folder().programFolder, AuditDb::Log);
+        Database audit = OpenAuditDatabase(Folder().programFolder, AuditDb::TqxAudit);
+        FindingLog findings(log, audit, Identity{"BENCH", "FP", "PC"}, [] { return std::string("01/01/2000 00:00:00"); });
+        run.ResumeTiming();
+        for (int file = 0; file < kFiles; ++file) {
+            const std::string path = "/bench/file" + std::to_string(file) + ".bin";
+            Database::Transaction logWrites(log);
+            Database::Transaction auditWrites(audit);
+            for (int i = 0; i < kPerFile; ++i)
+                findings.LogFinding(100 + 37 * i, "1004C", path);
+            logWrites.commit();
+            auditWrites.commit();
+        }
+    }
+    run.SetItemsProcessed(run.iterations() * kFiles * kPerFile);
+}
+BENCHMARK(BM_LogFindings)->ArgName("findings")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Peak resident memory after a two-pass scan of a 10 MB and then of a 1 GB file: the growth
+// between the two is what a pass needs beyond one block.
+void BM_PeakMemory(benchmark::State& run)
+{
+    const std::uint64_t size = static_cast<std::uint64_t>(run.range(0)) << 20;
+    const std::string path =
+        Folder().corpus("mixed-" + std::to_string(run.range(0)) + "MB.bin", tqxbench::MixedCorpus(4 << 20, 3), size);
+    ScanState state;
+    state.CurrentFolder = "/bench/";
+    state.CurrentFileName = "big.bin";
+    CountingFindings findings;
+    NullFlaggedFiles flagged;
+    NullObserver observer;
+    ScanContext context{state, Folder().separators, findings, flagged, observer};
+    for (auto _ : run) {
+        for (const bool wide : {false, true}) {
+            state.WidePass = wide;
+            ScanFile(path, context);
+        }
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    run.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * 2 * size));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PeakMemory)->ArgName("MB")->Arg(10)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
