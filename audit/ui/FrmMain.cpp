@@ -260,9 +260,15 @@ QWidget* FrmMain::buildRemedialPage()
     text1->setReadOnly(true);
     text1->setAlignment(Qt::AlignCenter);
     text1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text1->setStyleSheet("background: transparent;");
-    (new QVBoxLayout(heading))->addWidget(text1);
-    heading->setMinimumHeight(text1->sizeHint().height() + 6);
+    // The box sits on a disabled button, yet its text must read as a heading, not greyed.
+    QPalette headingText = text1->palette();
+    headingText.setColor(QPalette::Disabled, QPalette::Text, headingText.color(QPalette::Active, QPalette::Text));
+    headingText.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
+    text1->setPalette(headingText);
+    auto* headingLayout = new QVBoxLayout(heading);
+    headingLayout->setContentsMargins(2, 2, 2, 2);
+    headingLayout->addWidget(text1);
+    heading->setMinimumHeight(text1->sizeHint().height() + 4);
     m_list3 = new QListWidget(page);
     m_list3->setObjectName("List3");
     m_dbGrid1 = Grid("DBGrid1", page);
