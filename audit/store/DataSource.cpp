@@ -28,7 +28,13 @@ DataSource::DataSource(Database& db, std::string recordSource) : m_db(&db), m_re
 
 void DataSource::setRecordSource(std::string recordSource)
 {
+    setRecordSource(std::move(recordSource), {});
+}
+
+void DataSource::setRecordSource(std::string recordSource, std::vector<FieldValue> values)
+{
     m_recordSource = std::move(recordSource);
+    m_sourceValues = std::move(values);
 }
 
 void DataSource::setIndex(std::string indexName)
@@ -89,6 +95,7 @@ void DataSource::refresh()
         if (selectText.empty())
             throw StoreError(m_db->path() + ": a data source has no record source");
         Statement query = m_db->prepare(selectText);
+        query.bindAll(m_sourceValues);
         const int count = query.columnCount();
         for (int c = 0; c < count; ++c) {
             std::string table = query.columnOriginTable(c);

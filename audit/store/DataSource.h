@@ -23,6 +23,9 @@ public:
     Database& database() { return *m_db; }
     const std::string& recordSource() const { return m_recordSource; }
     void setRecordSource(std::string recordSource);
+    // An SQL record source with ?1..?n placeholders and the values bound to them on every
+    // refresh: outside values (a company name, a path) never become part of the SQL text.
+    void setRecordSource(std::string recordSource, std::vector<FieldValue> values);
     // Orders a table source by the named index (by rowid when empty); takes effect on refresh.
     void setIndex(std::string indexName);
 
@@ -81,6 +84,7 @@ private:
 
     Database* m_db;
     std::string m_recordSource;
+    std::vector<FieldValue> m_sourceValues;
     std::string m_indexName;
     bool m_isTable = false;
     std::string m_tableName;      // as spelled in the schema

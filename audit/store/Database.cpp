@@ -131,7 +131,14 @@ void Database::configure()
         throw StoreError("The file " + m_path + " is not a usable database (" + sqlite3_errmsg(m_db) +
                          "). Move it aside and run quernal-setup to create a new one.");
     }
-    execute(IsOnNetworkFileSystem(m_path) ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+    if (IsOnNetworkFileSystem(m_path)) {
+        execute("PRAGMA journal_mode=DELETE");
+    } else {
+        execute("PRAGMA journal_mode=WAL");
+        // In WAL mode this keeps every commit atomic and the file sound; only the last commits
+        // before a power loss may be lost, and a scan writes one commit per file.
+        execute("PRAGMA synchronous=NORMAL");
+    }
     if (sqlite3_create_function_v2(m_db, "First", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                    FirstStep, FirstFinal, nullptr) != SQLITE_OK)
         throw StoreError(m_path + ": cannot register First(): " + sqlite3_errmsg(m_db));

@@ -174,6 +174,20 @@ TEST_F(DataSourceTest, SqlSourcesAreReadOnlyWithTheirAliases)
     EXPECT_THROW(query.findFirst("1", {}), StoreError);
 }
 
+TEST_F(DataSourceTest, SqlSourceValuesAreBoundNotSpliced)
+{
+    addLogRow("/a/it's.txt", "1");
+    addLogRow("/a/other.txt", "2");
+    DataSource query(log, "SELECT Offset FROM FileLog WHERE Fname = ?1");
+    query.setRecordSource("SELECT Offset FROM FileLog WHERE Fname = ?1", {std::string("/A/IT'S.TXT")});
+    query.refresh();
+    ASSERT_EQ(query.rowCount(), 1u);
+    EXPECT_EQ(query.text("Offset"), "1");
+    query.setRecordSource("SELECT Offset FROM FileLog WHERE Fname = ?1", {std::string("x' OR '1'='1")});
+    query.refresh();
+    EXPECT_EQ(query.rowCount(), 0u);
+}
+
 TEST_F(DataSourceTest, UnknownFieldAndUpdateWithoutEditAreErrors)
 {
     DataSource rows(log, "FileLog");
