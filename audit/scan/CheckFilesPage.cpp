@@ -345,7 +345,8 @@ void CheckFilesPage::PrepareProgressDisplays()
 {
     Label1->hide();
     Label23->hide();
-    Label23->move((width() - Label23->width()) / 2, Label23->y());
+    // Centred on the page's design width: the page may not have its final size yet.
+    Label23->move((minimumWidth() - Label23->width()) / 2, Label23->y());
 }
 
 void CheckFilesPage::PlaceProgressBar()
@@ -409,6 +410,8 @@ bool CheckFilesPage::SetDirListToDrive(const std::string& root)
 void CheckFilesPage::OnDrive1Change()
 {
     const std::string root = Drive1->currentData().toByteArray().toStdString();
+    if (root == DriveOf(DirList->path()))
+        return;   // the same drive again: nothing changed
     switch (m_host.volumes.GetDriveType(root)) {
     case DriveKind::Removable:
         MessageBoxText(RemovableMediaText(), this);

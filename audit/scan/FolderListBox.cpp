@@ -29,9 +29,18 @@ QString Shown(const std::string& name)
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
+int OpenFolder(const std::string& folder)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return errno;
+    closedir(listing);
+    return 0;
+}
+
 } // namespace
 
-FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent)
+FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent), m_probe(OpenFolder)
 {
     connect(this, &QListWidget::itemActivated, this, &FolderListBox::OnActivated);
 }
@@ -39,10 +48,8 @@ FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent)
 int FolderListBox::setPath(const std::string& folder)
 {
     const std::string path = WithoutFinalSlash(folder);
-    DIR* listing = opendir(path.c_str());
-    if (!listing)
-        return errno;
-    closedir(listing);
+    if (const int error = m_probe(path); error != 0)
+        return error;
 
     std::vector<std::string> subFolders = ListSubFolders(path);
     std::sort(subFolders.begin(), subFolders.end(), [](const std::string& a, const std::string& b) {

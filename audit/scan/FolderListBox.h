@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 
+#include <functional>
 #include <string>
 
 namespace quernal {
@@ -21,6 +22,11 @@ public:
     // The number of sub-folders of the selected folder.
     int ListCount() const { return m_subFolderCount; }
 
+    // Whether a folder can be opened: 0 or the error number. The file system's answer unless
+    // replaced (a test cannot take a medium out of a drive).
+    using FolderProbe = std::function<int(const std::string& folder)>;
+    void setFolderProbe(FolderProbe probe) { m_probe = std::move(probe); }
+
 signals:
     // The user selected another folder.
     void pathChanged();
@@ -28,6 +34,7 @@ signals:
 private:
     void OnActivated(QListWidgetItem* item);
 
+    FolderProbe m_probe;
     std::string m_path;
     int m_subFolderCount = 0;
 };

@@ -6,6 +6,7 @@
 #include "audit/scan/CheckFilesHost.h"
 #include "audit/scan/CheckFilesPage.h"
 #include "audit/scan/DriveMessages.h"
+#include "audit/scan/FolderListBox.h"
 #include "audit/scan/FrmSummary.h"
 #include "audit/scan/ScanRunEngine.h"
 #include "audit/store/StoreError.h"
@@ -343,6 +344,44 @@ TEST_F(CheckFilesPageTest, DriveListWarnsForRemovableRemoteAndReadOnlyDrives)
               "The media in this drive is removeable. Ensure that this media remains in place for the TQX 2000 "
               "Corrective Procedure.");
     EXPECT_EQ(text("TxtForm1_Searching").toStdString(), data);
+}
+
+TEST_F(CheckFilesPageTest, MissingMediumIsTriedAgainOnRetryAndCancelKeepsTheDrive)
+{
+    volumes.add("/media/floppy/", DriveKind::Removable, VolumeInformation{}, true);
+    MakePage(engine);
+    auto* drive1 = control<QComboBox>("Drive1");
+    auto* dirList = control<FolderListBox>("DirList");
+    int attempts = 0;
+    dirList->setFolderProbe([&](const std::string& folder) {
+        if (folder != "/media/floppy")
+            return 0;
+        return ++attempts < 3 ? ENOMEDIUM : 0;   // the medium is in place at the third attempt
+    });
+    auto chooseFloppy = [&] {
+        drive1->setCurrentIndex(drive1->findData(QByteArray("/media/floppy/")));
+        emit drive1->activated(drive1->currentIndex());
+    };
+
+    boxes().setNextAnswer(MessageBox::Answer::Ok);
+    boxes().setNextAnswer(MessageBox::Answer::Cancel);
+    chooseFloppy();
+    ASSERT_EQ(boxes().boxes().size(), 2u);
+    EXPECT_EQ(boxes().boxes()[0].text, RemovableMediaText().c_str());
+    EXPECT_EQ(boxes().boxes()[1].text, MissingMediaText("/media/floppy/").c_str());
+    EXPECT_EQ(boxes().boxes()[1].buttons, MessageBox::Buttons::RetryCancel);
+    EXPECT_EQ(drive1->currentData().toByteArray().toStdString(), temp.path());
+    EXPECT_EQ(dirList->path(), data);
+    EXPECT_EQ(attempts, 1);
+
+    boxes().clear();
+    boxes().setNextAnswer(MessageBox::Answer::Ok);
+    boxes().setNextAnswer(MessageBox::Answer::Retry);
+    chooseFloppy();
+    EXPECT_EQ(boxes().boxes().size(), 2u);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(dirList->path(), "/media/floppy");
+    EXPECT_EQ(drive1->currentData().toByteArray().toStdString(), "/media/floppy/");
 }
 
 TEST_F(CheckFilesPageTest, RunShowsItsProgressAndEndsInTheResultsLayout)
