@@ -167,6 +167,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         Database::Transaction auditWrites(audit);
         Database::Transaction referenceWrites(reference);
         ClearFileLog(log, path);
+        findings.FileLogCleared(path);
         std::string error;
         for (bool wide : {false, true}) {
             m_state.WidePass = wide;

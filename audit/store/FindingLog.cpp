@@ -22,14 +22,17 @@ bool FindingLog::LogFinding(std::int64_t position, const std::string& linkText, 
 {
     const std::string offset = FindingOffsetText(position);
 
-    // The case-blind comparison finds the rows through the index; only the exact path counts.
-    Statement& remove = m_log.statement("DELETE FROM FileLog WHERE Fname = ?1 AND Offset = ?2 "
-                                       "AND Fname = ?1 COLLATE BINARY RETURNING rowid");
-    remove.bindAll({FieldValue(path), FieldValue(offset)});
     bool replaced = false;
-    while (remove.step())
-        replaced = true;
-    remove.reset();
+    const bool fresh = path == m_clearedPath && m_offsetsSinceCleared.insert(offset).second;
+    if (!fresh) {
+        // The case-blind comparison finds the rows through the index; only the exact path counts.
+        Statement& remove = m_log.statement("DELETE FROM FileLog WHERE Fname = ?1 AND Offset = ?2 "
+                                           "AND Fname = ?1 COLLATE BINARY RETURNING rowid");
+        remove.bindAll({FieldValue(path), FieldValue(offset)});
+        while (remove.step())
+            replaced = true;
+        remove.reset();
+    }
 
     m_log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, Date_Time) "
                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
@@ -43,6 +46,12 @@ bool FindingLog::LogFinding(std::int64_t position, const std::string& linkText, 
     std::string recordOffset = offset;
     RecordFindingOffset(m_audit, recordPath, recordOffset);
     return replaced;
+}
+
+void FindingLog::FileLogCleared(const std::string& path)
+{
+    m_clearedPath = path;
+    m_offsetsSinceCleared.clear();
 }
 
 } // namespace quernal

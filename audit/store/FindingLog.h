@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 namespace quernal {
 
@@ -25,11 +26,17 @@ public:
 
     bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path) override;
 
+    // The path's rows have just been cleared: until another path is cleared, a finding of this
+    // path can only replace a row this log wrote itself, so offsets not seen yet need no search.
+    void FileLogCleared(const std::string& path);
+
 private:
     Database& m_log;
     Database& m_audit;
     Identity m_identity;
     std::function<std::string()> m_now;
+    std::string m_clearedPath;
+    std::unordered_set<std::string> m_offsetsSinceCleared;
 };
 
 } // namespace quernal

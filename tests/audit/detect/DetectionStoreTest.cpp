@@ -123,6 +123,18 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetOfTheSameFileReplacesTheFirst)
                                         "/data/F.bin|D|01/02/2000 03:04:06"}));
 }
 
+TEST(FindingLog, AfterTheFileLogWasClearedRepeatsAreStillReplaced)
+{
+    LogFixture f;
+    f.findings.LogFinding(100, "A", "/data/f.bin");
+    f.findings.FileLogCleared("/data/g.bin");
+    EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin"));
+    EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/g.bin"));
+    EXPECT_TRUE(f.findings.LogFinding(100, "D", "/data/f.bin")) << "a path not cleared is searched as before";
+    EXPECT_EQ(Column(f.log, "SELECT Fname || '|' || LinkDate FROM FileLog ORDER BY rowid"),
+              (std::vector<std::string>{"/data/g.bin|C", "/data/f.bin|D"}));
+}
+
 TEST(FindingLog, PositionsBeyondFourGigabytesArePlainHexadecimal)
 {
     EXPECT_EQ(FindingOffsetText(0x123456789 + 4), "123456789");
