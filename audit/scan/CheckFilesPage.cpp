@@ -121,6 +121,9 @@ CheckFilesPage::CheckFilesPage(const HostServices& host, CheckFilesHost& window,
 CheckFilesPage::~CheckFilesPage()
 {
     if (m_thread) {
+        // The window around the page is going: no end-of-run steps, only the worker's end.
+        m_closing = true;
+        m_timer->stop();
         m_observer->setAnswering(false);
         m_engine.requestStop();
         JoinWorker();
@@ -629,7 +632,7 @@ void CheckFilesPage::JoinWorker()
     if (!m_thread)
         return;
     // A box the worker waits for is answered by the event loop, so wait with it running.
-    while (!m_thread->wait(QDeadlineTimer(20)))
+    while (m_thread && !m_thread->wait(QDeadlineTimer(20)))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     delete m_thread;
     m_thread = nullptr;
@@ -637,8 +640,8 @@ void CheckFilesPage::JoinWorker()
 
 void CheckFilesPage::OnRunDone()
 {
-    if (!m_thread)
-        return;   // already ended by StopRunAndWait
+    if (!m_thread || m_closing)
+        return;   // already ended by StopRunAndWait, or the page is going
     JoinWorker();
     m_timer->stop();
     ApplyChanges(m_observer->TakeChanges());

@@ -143,6 +143,7 @@ private:
     QTimer* m_timer = nullptr;
     QPointer<FrmSummary> m_summaryDialog;
     bool m_cursorSet = false;
+    bool m_closing = false;
 
     // Controls, by their design names.
     QComboBox* Drive1 = nullptr;

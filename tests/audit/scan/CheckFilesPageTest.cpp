@@ -682,6 +682,18 @@ TEST_F(CheckFilesPageTest, StopWaitsForTheWorkerAndGivesThePageBack)
     EXPECT_TRUE(window.closeEnabled);
 }
 
+TEST_F(CheckFilesPageTest, PageThatGoesDuringARunStopsItsWorkerFirst)
+{
+    engine.holdAtGate = true;
+    MakePage(engine);
+    Press("Command12");
+    ASSERT_TRUE(page->runInProgress());
+    page.reset();
+    EXPECT_TRUE(engine.stopRequested());
+    // No end-of-run steps on a window that is going.
+    EXPECT_EQ(window.ownerListFills, 0);
+}
+
 // The route the typed text takes, as the counts frame and the results show it, on the real engine.
 class CheckFilesPageRouteTest : public CheckFilesPageTest {
 protected:
