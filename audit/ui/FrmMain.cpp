@@ -1,5 +1,8 @@
 #include "audit/ui/FrmMain.h"
 
+#include "audit/auth/FrmAuth.h"
+#include "audit/scan/CheckFilesPage.h"
+#include "audit/store/AuditCleaning.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/StoreError.h"
 #include "audit/store/TableWriters.h"
@@ -83,6 +86,7 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
     , m_programFolder(std::move(programFolder))
     , m_host(host)
     , m_state(state)
+    , m_engine([this] { return m_runHost.For(m_programFolder, m_identity); })
 {
     setObjectName("FrmMain");
     setWindowTitle("TQX 2000 PC Audit");
@@ -99,6 +103,7 @@ void FrmMain::buildMenus()
     file->setObjectName("mnuFile");
     m_mnuCleanDB = file->addAction("Clean &Database");
     m_mnuCleanDB->setObjectName("mnuCleanDB");
+    connect(m_mnuCleanDB, &QAction::triggered, this, &FrmMain::CleanOnRequest);
     file->addSeparator();
     QAction* exit = file->addAction("E&xit");
     exit->setObjectName("Exit");
@@ -124,15 +129,20 @@ void FrmMain::buildPages()
     m_tabs->setMinimumSize(TwipsToPixelsX(kPageWidthTwips, this), TwipsToPixelsY(kPageHeightTwips, this));
 
     m_systemInfo = new SystemInfoPanel(SystemInfoPanel::ButtonNames{"Command4", "Command5"});
-    m_checkFilesPageWidget = new QWidget;
-    m_checkFilesPageWidget->setObjectName("CheckFilesPage");
+    m_checkFilesPage = new CheckFilesPage(m_host, *this, m_engine, m_programFolder);
+    m_checkFiles = m_checkFilesPage;
+    // Offered on the page when the diagnosis history has grown large.
+    m_command17 = Button("Command17", "Clean &Database", m_checkFilesPage);
+    PlaceInTwips(*m_command17, 5520, 2160, 2640, 495);
+    m_command17->hide();
+    connect(m_command17, &QPushButton::clicked, this, &FrmMain::CleanOnRequest);
     auto* error2004 = new QWidget;
     error2004->setObjectName("Error2004Page");
 
     m_tabs->addTab(buildAuditPage(), "TQX 2000 Audit");
     m_tabs->addTab(m_systemInfo, "System Information");
     m_tabs->addTab(error2004, "Check Error for 2004");
-    m_tabs->addTab(m_checkFilesPageWidget, "Check Files");
+    m_tabs->addTab(m_checkFilesPage, "Check Files");
     m_tabs->addTab(buildApplicationPage(), "Application Audit");
     m_tabs->addTab(buildFileInformationPage(), "File Information");
     m_tabs->addTab(buildSummaryPage(), "Summary Information");
@@ -468,9 +478,9 @@ void FrmMain::OnPageChanged(int page)
 {
     switch (page) {
     case kCheckFilesPage:
-        if (auto* cleanButton = findChild<QWidget*>("Command17"))
-            cleanButton->hide();
+        SetCleanDatabaseVisible(false);
         emit CheckFilesPageOpened();
+        ShowAuthorisation();
         break;
     case kAuditPage:
     case kSystemPage:
@@ -483,6 +493,80 @@ void FrmMain::OnPageChanged(int page)
     default:
         break;
     }
+}
+
+void FrmMain::ShowAuthorisation()
+{
+    auto* dialog = new FrmAuth(*m_log, m_identity, [this] { return m_host.system.ComputerName(); }, this);
+    connect(dialog, &FrmAuth::loginAccepted, this, [this](bool historyFull) {
+        if (historyFull)
+            SetCleanDatabaseVisible(true);
+    });
+    connect(dialog, &FrmAuth::loginCancelled, this, [this] { m_tabs->setCurrentIndex(kAuditPage); });
+    dialog->show();
+}
+
+void FrmMain::SetCleanDatabaseVisible(bool visible)
+{
+    m_command17->setVisible(visible);
+}
+
+void FrmMain::SetPagesEnabled(bool enabled)
+{
+    m_tabs->setEnabled(enabled);
+}
+
+void FrmMain::SetCloseEnabled(bool enabled)
+{
+    findChild<QPushButton*>("Command7")->setEnabled(enabled);
+}
+
+void FrmMain::SetReportsEnabled(bool enabled)
+{
+    findChild<QPushButton*>("Command3")->setEnabled(enabled);
+}
+
+void FrmMain::HideFullReport()
+{
+    // "Full Re&port" belongs to the report window's work; until it exists there is nothing to hide.
+    if (auto* fullReport = findChild<QWidget*>("Command22"))
+        fullReport->hide();
+}
+
+void FrmMain::EnableSummaryPage()
+{
+    m_tabs->setTabEnabled(kSummaryPage, true);
+    m_mnuCleanDB->setEnabled(true);
+}
+
+bool FrmMain::isFullDB()
+{
+    return quernal::isFullDB(*m_log);
+}
+
+void FrmMain::CleanOnRequest()
+{
+    if (m_checkFilesPage->runInProgress()) {
+        MessageBox::show("The database cannot be cleaned while files are being checked.", MessageBox::Buttons::Ok,
+                         MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+        return;
+    }
+    if (MessageBox::show("Are you sure you want to clean TQX 2000 database?", MessageBox::Buttons::YesNo,
+                         MessageBox::Icon::Question, MessageBox::kDefaultTitle, this) != MessageBox::Answer::Yes)
+        return;
+    {
+        WaitCursor hourglass;
+        try {
+            CleanAuditDB(*m_log, *m_audit);
+        } catch (const StoreError& error) {
+            MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
+                             MessageBox::kDefaultTitle, this);
+            return;
+        }
+    }
+    SetCleanDatabaseVisible(false);
+    m_tabs->setTabEnabled(kSummaryPage, false);
+    m_mnuCleanDB->setEnabled(false);
 }
 
 void FrmMain::OnUpdateShortDate()
@@ -528,12 +612,15 @@ void FrmMain::ShowAbout()
 
 void FrmMain::EndProgram()
 {
+    // A run in progress stops after rolling back the file it was scanning.
+    m_checkFilesPage->StopRunAndWait();
     hide();
     QCoreApplication::quit();
 }
 
 void FrmMain::closeEvent(QCloseEvent* event)
 {
+    m_checkFilesPage->StopRunAndWait();
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "audit/auth/Identity.h"
+#include "audit/scan/CheckFilesHost.h"
+#include "audit/scan/HostRunEnvironment.h"
+#include "audit/scan/ScanRunEngine.h"
 #include "audit/store/DataSource.h"
 #include "audit/store/Database.h"
 #include "audit/sysinfo/HostServices.h"
@@ -19,6 +23,7 @@ class QTableView;
 
 namespace quernal {
 
+class CheckFilesPage;
 class CheckFilesStartUp;
 class Graph;
 class RecordGridModel;
@@ -27,7 +32,7 @@ class SystemInfoPanel;
 // "TQX 2000 PC Audit": the audit's main window with its nine pages. Load() is the program's
 // start: it binds the four databases of the program folder, rebuilds the system tables and
 // shows the window.
-class FrmMain : public QMainWindow {
+class FrmMain : public QMainWindow, public CheckFilesHost {
     Q_OBJECT
 public:
     enum Page { kAuditPage = 0, kSystemPage, kError2004Page, kCheckFilesPage, kApplicationPage,
@@ -56,19 +61,36 @@ public:
     DataSource& Data10() { return *m_data10; }
     DataSource& Data11() { return *m_data11; }
 
-    QWidget* checkFilesPage() const { return m_checkFilesPageWidget; }
+    CheckFilesPage* checkFilesPage() const { return m_checkFilesPage; }
     SystemInfoPanel& systemInfoPanel() const { return *m_systemInfo; }
     Graph* graph(int number) const { return m_graphs.at(static_cast<std::size_t>(number - 1)); }
     QAction* mnuCleanDB() const { return m_mnuCleanDB; }
 
     // Company list and its grid, after start-up and after every scan run.
-    void FillOwnerList();
+    void FillOwnerList() override;
     // The drive panel for one drive; the drive-list change runs it.
     int GetDriveInfo(const std::string& root);
     void SavePCInfo();
     // The short-date update's last step: the shown short date into PCInfo.
     void StoreShortDate();
     void ShowAbout();
+
+    // Who passed the authorisation dialog last; every log row of a run carries it.
+    Identity& identity() { return m_identity; }
+    // Whether the diagnosis history is large enough to offer cleaning.
+    bool isFullDB() override;
+    // The menu entry and Command17: empties the audit trail after the user's confirmation;
+    // refused while a scan run writes the tables.
+    void CleanOnRequest();
+
+    // The main window's side of a scan run on the Check Files page.
+    void SetPagesEnabled(bool enabled) override;
+    void SetCloseEnabled(bool enabled) override;
+    void SetReportsEnabled(bool enabled) override;
+    void HideFullReport() override;
+    void SetCleanDatabaseVisible(bool visible) override;
+    void MarkChartsStale() override { ChartsLoaded = false; }
+    void EnableSummaryPage() override;
 
 signals:
     void CheckFilesPageOpened();
@@ -93,6 +115,7 @@ private:
     void PlaceGraphs();
     void CheckAuditDatabase();
     void OnPageChanged(int page);
+    void ShowAuthorisation();
     void OnUpdateShortDate();
     void OnReports();
     void OnContents();
@@ -113,12 +136,16 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     SystemInfoPanel* m_systemInfo = nullptr;
-    QWidget* m_checkFilesPageWidget = nullptr;
     std::array<Graph*, 4> m_graphs{};
     QListWidget* m_list3 = nullptr;
     RecordGridModel* m_dbGrid1Model = nullptr;
     QTableView* m_dbGrid1 = nullptr;
     QAction* m_mnuCleanDB = nullptr;
+    Identity m_identity;
+    HostRunEnvironment m_runHost;
+    ScanRunEngine m_engine;
+    CheckFilesPage* m_checkFilesPage = nullptr;
+    QPushButton* m_command17 = nullptr;
 };
 
 } // namespace quernal

@@ -1,4 +1,7 @@
+#include "audit/auth/FrmAuth.h"
+#include "audit/auth/UserTable.h"
 #include "audit/platform/ProfileStrings.h"
+#include "audit/scan/CheckFilesPage.h"
 #include "audit/platform/fake/FakeLocaleSettings.h"
 #include "audit/platform/fake/FakeProgramLauncher.h"
 #include "audit/platform/fake/FakeSystemValues.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -474,6 +478,123 @@ TEST_F(FrmMainTest, TheCheckFilesPageStepsRunInTheirPlaces)
     ASSERT_TRUE(window.Load());
     EXPECT_EQ(steps.calls, (QStringList{"IncludeSubDirs", "Combo1", "FileList", "Counters", "Progress",
                                         "ProgressBar1", "DirList+Text7"}));
+}
+
+// The authorisation dialog on page 3 and database cleaning from the window.
+class FrmMainAuthorisationTest : public FrmMainTest {
+protected:
+    void SetUp() override
+    {
+        FrmMainTest::SetUp();
+        Database log = folder.open(AuditDb::Log);
+        UserTable(log).UpdateUser("ANN", "SECRET1", "AUDITPC", UserTable::UpdateMode::Add);
+    }
+
+    static FrmAuth* authorisationDialog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "FrmAuth" && widget->isVisible())
+                return static_cast<FrmAuth*>(widget);
+        }
+        return nullptr;
+    }
+
+    void fillHistory(int rows)
+    {
+        Database log = folder.open(AuditDb::Log);
+        Database::Transaction transaction(log);
+        Statement& insert = log.statement("INSERT INTO FilesDiag (Fname, Positive) VALUES ('/f', 0)");
+        for (int i = 0; i < rows; ++i)
+            insert.reset().run();
+        transaction.commit();
+    }
+
+    void logIn(FrmMain& window)
+    {
+        find<QTabWidget>(&window, "SSTab1")->setCurrentIndex(FrmMain::kCheckFilesPage);
+        FrmAuth* dialog = authorisationDialog();
+        ASSERT_NE(dialog, nullptr);
+        find<QLineEdit>(dialog, "Text1")->setText("ann");
+        find<QLineEdit>(dialog, "Text2")->setText("secret1");
+        find<QPushButton>(dialog, "Command1")->click();
+        processEvents();
+    }
+};
+
+TEST_F(FrmMainAuthorisationTest, CheckFilesPageAsksForALoginAndCancelGoesBackToTheFirstPage)
+{
+    const auto window = start();
+    auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
+    tabs->setCurrentIndex(FrmMain::kCheckFilesPage);
+    FrmAuth* dialog = authorisationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(find<QLineEdit>(dialog, "Text3")->text(), "AUDITPC");
+    find<QPushButton>(dialog, "Command2")->click();
+    processEvents();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(tabs->currentIndex(), FrmMain::kAuditPage);
+    EXPECT_FALSE(window->identity().authorised());
+}
+
+TEST_F(FrmMainAuthorisationTest, ALoginWithAFullHistoryOffersCleaningAndNoChangesNothing)
+{
+    fillHistory(10000);
+    const auto window = start();
+    logIn(*window);
+    EXPECT_EQ(window->identity().CurrentUserID, "ANN");
+    EXPECT_TRUE(window->isEnabled());
+    auto* clean = find<QPushButton>(window.get(), "Command17");
+    EXPECT_TRUE(clean->isVisible());
+
+    boxes().setNextAnswer(Answer::No);
+    clean->click();
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, "Are you sure you want to clean TQX 2000 database?");
+    EXPECT_EQ(boxes().boxes()[0].buttons, MessageBox::Buttons::YesNo);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 10000);
+    EXPECT_TRUE(clean->isVisible());
+
+    boxes().setNextAnswer(Answer::Yes);
+    clean->click();
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM Log"), 1);
+    EXPECT_FALSE(clean->isVisible());
+    EXPECT_FALSE(window->mnuCleanDB()->isEnabled());
+    EXPECT_FALSE(find<QTabWidget>(window.get(), "SSTab1")->isTabEnabled(FrmMain::kSummaryPage));
+}
+
+TEST_F(FrmMainAuthorisationTest, BelowTheThresholdTheButtonStaysHiddenButTheMenuStillCleans)
+{
+    fillHistory(9999);
+    {
+        Database audit = folder.open(AuditDb::TqxAudit);
+        audit.execute("INSERT INTO FileInfo (PathName) VALUES ('/f')");
+    }
+    const auto window = start();
+    logIn(*window);
+    EXPECT_FALSE(find<QPushButton>(window.get(), "Command17")->isVisible());
+    ASSERT_TRUE(window->mnuCleanDB()->isEnabled());
+    boxes().setNextAnswer(Answer::Yes);
+    window->mnuCleanDB()->trigger();
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 0);
+}
+
+TEST_F(FrmMainAuthorisationTest, CleaningIsRefusedWhileARunWrites)
+{
+    const std::string data = folder.temp().path() + "data/";
+    folder.temp().write("data/a.bas", "Format(x, \"Short Date\")\n");
+    tqxtest::ScopedEnv home("HOME", data.c_str());
+    const auto window = start();
+    window->identity() = Identity{"ANN", "0123456789", "AUDITPC"};
+    find<QPushButton>(window->checkFilesPage(), "Command12")->click();
+    ASSERT_TRUE(window->checkFilesPage()->runInProgress());
+    window->CleanOnRequest();
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, "The database cannot be cleaned while files are being checked.");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->checkFilesPage()->runInProgress(), 20000);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
 }
 
 } // namespace
