@@ -122,7 +122,6 @@ ScanRun::ScanRun(RunEnvironment environment, ScanState& state, RunObserver& obse
 
 RunSummary ScanRun::Run(const RunSelection& selection)
 {
-    m_stopRequested = false;
     const PatternList patterns(selection.fileListPattern);   // an invalid pattern ends the run before it starts
     RunSummary summary;
     m_state.CurrentFolder = selection.folder;

@@ -84,7 +84,8 @@ public:
     void setFileReporter(std::function<void(const FileReport&)> reporter) { m_reporter = std::move(reporter); }
 
     // Asks a running Run() to stop after the file in progress; that file's writes are
-    // rolled back as a whole. Safe from any thread.
+    // rolled back as a whole. Safe from any thread; a stop asked before Run() starts holds,
+    // so a run is used once.
     void requestStop() { m_stopRequested = true; }
 
 private:

@@ -34,7 +34,9 @@ std::string FindExecutableOnPath(const std::string& name, std::string_view pathV
         const auto colon = pathVariable.find(':');
         // An empty entry is the current folder.
         const std::string_view folder = colon == 0 || pathVariable.empty() ? std::string_view(".") : pathVariable.substr(0, colon);
-        const std::string candidate = std::string(folder) + "/" + name;
+        std::string candidate(folder);
+        candidate += '/';
+        candidate += name;
         if (IsExecutableFile(candidate))
             return candidate;
         if (colon == std::string_view::npos)
