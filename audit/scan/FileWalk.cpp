@@ -1,4 +1,5 @@
 #include "audit/scan/FileWalk.h"
+#include "audit/store/ProgramFolder.h"
 
 #include <deque>
 #include <dirent.h>
@@ -99,13 +100,6 @@ Entry Classify(const std::string& folder, const char* name)
     return entry;
 }
 
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 } // namespace
 
 std::string LowerCaseAscii(std::string text)
@@ -189,7 +183,7 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
     m_stop = false;
     std::deque<std::string> queue;
     std::set<std::pair<dev_t, ino_t>> visited;
-    std::string folder = WithSlash(start);
+    std::string folder = WithTrailingSlash(start);
     {
         struct stat info {};
         if (stat(folder.c_str(), &info) == 0)

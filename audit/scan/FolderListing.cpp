@@ -1,6 +1,7 @@
 #include "audit/scan/FolderListing.h"
 
 #include "audit/scan/FileWalk.h"
+#include "audit/store/ProgramFolder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -46,13 +47,6 @@ std::vector<std::string> SplitPatterns(const std::string& list)
     }
 }
 
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 } // namespace
 
 bool FileListMatches(const std::string& name, const std::string& pattern)
@@ -71,7 +65,7 @@ bool FileListMatches(const std::string& name, const std::string& pattern)
 std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& patternList)
 {
     std::vector<ListedFile> files;
-    const std::string base = WithSlash(folder);
+    const std::string base = WithTrailingSlash(folder);
     const std::vector<std::string> patterns = SplitPatterns(patternList);
     DIR* listing = opendir(base.c_str());
     if (!listing)
@@ -97,7 +91,7 @@ std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::st
 std::vector<std::string> ListSubFolders(const std::string& folder)
 {
     std::vector<std::string> folders;
-    const std::string base = WithSlash(folder);
+    const std::string base = WithTrailingSlash(folder);
     DIR* listing = opendir(base.c_str());
     if (!listing)
         return folders;
@@ -115,7 +109,7 @@ std::vector<std::string> ListSubFolders(const std::string& folder)
 
 std::string MountPointOf(const std::string& path)
 {
-    std::string current = WithSlash(path);
+    std::string current = WithTrailingSlash(path);
     struct stat info {};
     if (stat(current.c_str(), &info) != 0)
         return current;

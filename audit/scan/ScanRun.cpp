@@ -10,6 +10,7 @@
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/FlaggedFileList.h"
+#include "audit/store/ProgramFolder.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"
 
@@ -33,13 +34,6 @@ struct RunStopped {};
 struct RunFailure {
     std::string text;
 };
-
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 // The detection's reports go to the run's observer with the real path of the file being
 // scanned; the run notes what each file added to the result lists.
@@ -214,7 +208,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
 
     try {
         if (route == RunRoute::SingleFile) {
-            const std::string folder = WithSlash(selection.folder);
+            const std::string folder = WithTrailingSlash(selection.folder);
             m_state.CurrentFolder = folder;
             // The name was typed in any case; the file is the folder's entry of that name.
             std::optional<ListedFile> found;
@@ -236,7 +230,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             return summary;
         }
 
-        const std::string folder = WithSlash(selection.folder);
+        const std::string folder = WithTrailingSlash(selection.folder);
         auto tick = [&] {
             if (m_stopRequested)
                 throw RunStopped{};

@@ -3,24 +3,10 @@
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tqxtest {
-
-namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-} // namespace
 
 CommandOutcome RunCommand(const std::string& program, const std::vector<std::string>& arguments)
 {
@@ -47,8 +33,8 @@ CommandOutcome RunCommand(const std::string& program, const std::vector<std::str
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         outcome.exitCode = WEXITSTATUS(status);
-    outcome.out = ReadAll(outPath);
-    outcome.err = ReadAll(errPath);
+    outcome.out = ReadFile(outPath);
+    outcome.err = ReadFile(errPath);
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -48,6 +49,14 @@ std::string TempFolder::write(const std::string& relative, const std::string& by
     if (!out)
         throw std::runtime_error("cannot write " + full);
     return full;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name)

@@ -23,6 +23,9 @@ private:
     std::string m_path;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // Sets (or, with nullptr, unsets) an environment variable for the life of the object.
 class ScopedEnv {
 public:

@@ -3,20 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 using namespace quernal;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 TEST(ProfileStrings, ReadsWithTheProfileRules)
 {
@@ -61,7 +51,7 @@ TEST(ProfileStrings, WritingReplacesAddsAndKeepsEveryOtherLine)
     ASSERT_TRUE(WriteProfileString(ini, "INTL", "sshortdate", "d/M/yyyy"));
     ASSERT_TRUE(WriteProfileString(ini, "intl", "sLongDate", "d MMMM yyyy"));
     ASSERT_TRUE(WriteProfileString(ini, "new", "k", "v"));
-    EXPECT_EQ(ReadAll(ini), "; settings\n"
+    EXPECT_EQ(tqxtest::ReadFile(ini), "; settings\n"
                             "[intl]\n"
                             "sShortDate=d/M/yyyy\n"
                             "iDate=1\n"

@@ -13,22 +13,12 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <fstream>
-#include <sstream>
 
 using namespace quernal;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::string ErrorOf(const std::function<void()>& action)
 {
@@ -201,7 +191,7 @@ TEST(ProgramFolderSetup, SecondRunChangesNothingAndExistingDatabasesAreNeverTouc
     temp.write("prog/LOG.dat", "not mine");
     std::map<std::string, std::string> before;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        before[entry.path().filename()] = ReadAll(entry.path());
+        before[entry.path().filename()] = tqxtest::ReadFile(entry.path());
 
     SetupReport second = SetUpProgramFolder(folder, shipped);
     EXPECT_TRUE(second.createdDatabases.empty());
@@ -209,7 +199,7 @@ TEST(ProgramFolderSetup, SecondRunChangesNothingAndExistingDatabasesAreNeverTouc
     EXPECT_EQ(second.keptDatabases.size(), 4u);
     std::map<std::string, std::string> after;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        after[entry.path().filename()] = ReadAll(entry.path());
+        after[entry.path().filename()] = tqxtest::ReadFile(entry.path());
     EXPECT_EQ(before, after);
 }
 
@@ -231,13 +221,13 @@ TEST(ProgramFolderSetup, CopiesShippedFilesThatAreMissingOrOlderInTheFolder)
     SetupReport report = SetUpProgramFolder(folder, shipped);
     std::sort(report.copiedFiles.begin(), report.copiedFiles.end());
     EXPECT_EQ(report.copiedFiles, (std::vector<std::string>{"ZEZIREZ.HLP", "a.rpt"}));
-    EXPECT_EQ(ReadAll(folder + "a.rpt"), "a v2");
+    EXPECT_EQ(tqxtest::ReadFile(folder + "a.rpt"), "a v2");
 
     // A copy the user changed later than the shipped file is kept.
     temp.write("prog/a.rpt", "user's own");
     std::filesystem::last_write_time(folder + "a.rpt", now + 1h);
     EXPECT_TRUE(SetUpProgramFolder(folder, shipped).copiedFiles.empty());
-    EXPECT_EQ(ReadAll(folder + "a.rpt"), "user's own");
+    EXPECT_EQ(tqxtest::ReadFile(folder + "a.rpt"), "user's own");
 }
 
 TEST(ProgramFolderSetup, AFileInTheWayOfTheFolderIsReportedClearly)
