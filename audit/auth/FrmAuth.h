@@ -3,6 +3,7 @@
 #include "audit/auth/Identity.h"
 #include "audit/auth/UserTable.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -66,7 +67,7 @@ private:
     UserTable m_users;
     Identity& m_identity;
     std::function<std::string()> m_computerName;
-    QWidget* m_mainWindow;
+    QPointer<QWidget> m_mainWindow;
     Mode m_mode = Mode::Login;
 
     QWidget* m_picture1;

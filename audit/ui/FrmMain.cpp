@@ -95,7 +95,10 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
     buildPages();
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain()
+{
+    delete m_authorisation;
+}
 
 void FrmMain::buildMenus()
 {
@@ -497,7 +500,11 @@ void FrmMain::OnPageChanged(int page)
 
 void FrmMain::ShowAuthorisation()
 {
+    // The dialog is a window of its own (it must stay usable while this one is disabled), so
+    // this window ends it when it goes.
+    delete m_authorisation;
     auto* dialog = new FrmAuth(*m_log, m_identity, [this] { return m_host.system.ComputerName(); }, this);
+    m_authorisation = dialog;
     connect(dialog, &FrmAuth::loginAccepted, this, [this](bool historyFull) {
         if (historyFull)
             SetCleanDatabaseVisible(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/auth/FrmAuth.h"
 #include "audit/auth/Identity.h"
 #include "audit/scan/CheckFilesHost.h"
 #include "audit/scan/HostRunEnvironment.h"
@@ -10,6 +11,7 @@
 #include "audit/sysinfo/PcInformation.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -77,6 +79,8 @@ public:
 
     // Who passed the authorisation dialog last; every log row of a run carries it.
     Identity& identity() { return m_identity; }
+    // The authorisation dialog while it is open, else null.
+    FrmAuth* authorisationDialog() const { return m_authorisation; }
     // Whether the diagnosis history is large enough to offer cleaning.
     bool isFullDB() override;
     // The menu entry and Command17: empties the audit trail after the user's confirmation;
@@ -142,6 +146,7 @@ private:
     QTableView* m_dbGrid1 = nullptr;
     QAction* m_mnuCleanDB = nullptr;
     Identity m_identity;
+    QPointer<FrmAuth> m_authorisation;
     HostRunEnvironment m_runHost;
     ScanRunEngine m_engine;
     CheckFilesPage* m_checkFilesPage = nullptr;

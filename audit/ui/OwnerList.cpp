@@ -44,9 +44,9 @@ void FillOwnerList(DataSource& data9, QListWidget& list3, RecordGridModel& dbGri
             list3.addItem(QString::fromStdString(owner));
     }
     const std::string first = list3.count() > 0 ? list3.item(0)->text().toStdString() : std::string();
-    Statement files = data9.database().prepare(kFirstCompanyFilesQuery);
-    files.bindAll({FieldValue(first)});
-    dbGrid1.load(files);
+    data9.setRecordSource(kFirstCompanyFilesQuery, {FieldValue(first)});
+    data9.refresh();
+    dbGrid1.load(data9);
 }
 
 } // namespace quernal

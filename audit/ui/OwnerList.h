@@ -20,8 +20,9 @@ extern const char* const kFirstCompanyFilesQuery;
 // company but "Unknown", then "Unknown" last. Nothing when the query gives no rows.
 std::optional<std::vector<std::string>> ReadOwnerList(DataSource& source);
 
-// Fills the company list from Data9 (left as it was when no company has short dates) and
-// the grid with the files of the list's first company.
+// Fills the company list from Data9 (left as it was when no company has short dates), then
+// points Data9 at the files of the list's first company, with the name as a bound value, and
+// shows them in the grid.
 void FillOwnerList(DataSource& data9, QListWidget& list3, RecordGridModel& dbGrid1);
 
 } // namespace quernal

@@ -1,7 +1,6 @@
 #include "audit/ui/RecordGridModel.h"
 
 #include "audit/store/DataSource.h"
-#include "audit/store/Statement.h"
 
 namespace quernal {
 
@@ -15,23 +14,6 @@ void RecordGridModel::load(DataSource& source)
         row.reserve(m_columns.size());
         for (std::size_t column = 0; column < m_columns.size(); ++column)
             row.push_back(source.field(column));
-        m_rows.push_back(std::move(row));
-    }
-    endResetModel();
-}
-
-void RecordGridModel::load(Statement& statement)
-{
-    beginResetModel();
-    m_columns.clear();
-    m_rows.clear();
-    for (int column = 0; column < statement.columnCount(); ++column)
-        m_columns.push_back(statement.columnName(column));
-    while (statement.step()) {
-        std::vector<FieldValue> row;
-        row.reserve(m_columns.size());
-        for (int column = 0; column < statement.columnCount(); ++column)
-            row.push_back(statement.column(column));
         m_rows.push_back(std::move(row));
     }
     endResetModel();

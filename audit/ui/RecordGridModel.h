@@ -10,9 +10,8 @@
 namespace quernal {
 
 class DataSource;
-class Statement;
 
-// The rows a grid shows: a copy of a data source's or a statement's rows, column headings
+// The rows a grid shows: a copy of a data source's rows, column headings
 // from the field names (the queries' aliases). Yes/No fields show as "Yes" and "No".
 class RecordGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -20,8 +19,6 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void load(DataSource& source);
-    // Steps a statement whose values are already bound, from its first row to its end.
-    void load(Statement& statement);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -490,15 +490,6 @@ protected:
         UserTable(log).UpdateUser("ANN", "SECRET1", "AUDITPC", UserTable::UpdateMode::Add);
     }
 
-    static FrmAuth* authorisationDialog()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == "FrmAuth" && widget->isVisible())
-                return static_cast<FrmAuth*>(widget);
-        }
-        return nullptr;
-    }
-
     void fillHistory(int rows)
     {
         Database log = folder.open(AuditDb::Log);
@@ -512,7 +503,7 @@ protected:
     void logIn(FrmMain& window)
     {
         find<QTabWidget>(&window, "SSTab1")->setCurrentIndex(FrmMain::kCheckFilesPage);
-        FrmAuth* dialog = authorisationDialog();
+        FrmAuth* dialog = window.authorisationDialog();
         ASSERT_NE(dialog, nullptr);
         find<QLineEdit>(dialog, "Text1")->setText("ann");
         find<QLineEdit>(dialog, "Text2")->setText("secret1");
@@ -526,7 +517,7 @@ TEST_F(FrmMainAuthorisationTest, CheckFilesPageAsksForALoginAndCancelGoesBackToT
     const auto window = start();
     auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
     tabs->setCurrentIndex(FrmMain::kCheckFilesPage);
-    FrmAuth* dialog = authorisationDialog();
+    FrmAuth* dialog = window->authorisationDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(find<QLineEdit>(dialog, "Text3")->text(), "AUDITPC");
