@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quernal;
 
@@ -182,6 +186,44 @@ TEST_F(ScanRunTest, AFolderThatCannotBeReachedEndsTheRunWithTheAccessDeniedText)
     EXPECT_TRUE(summary.endedByError);
     EXPECT_EQ(summary.errorText.rfind("2, Access denied for drive /", 0), 0u) << summary.errorText;
     EXPECT_EQ(observer.errors.size(), 1u);
+}
+
+TEST_F(ScanRunTest, AnUnreadableFileEndsItsPassesAndTheRunGoesOn)
+{
+    folder.temp().write("Data/a.bas", kRemedialText);
+    const std::string locked = folder.temp().write("Data/b.bas", kRemedialText);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    // Root reads any file: the run is made by an unprivileged user in a child process.
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.temp().path()))
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(10);
+        std::vector<FileReport> reports;
+        ScanRun scan(environment(), state, observer);
+        scan.setFileReporter([&](const FileReport& report) { reports.push_back(report); });
+        const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
+        std::sort(reports.begin(), reports.end(),
+                  [](const FileReport& a, const FileReport& b) { return a.displayPath < b.displayPath; });
+        if (summary.FilesChecked != 2 || reports.size() != 2)
+            _exit(11);
+        if (!reports[0].error.empty() || !reports[0].positive)
+            _exit(12);   // a.bas was read and logged
+        if (reports[1].error.empty() || reports[1].positive)
+            _exit(13);   // b.bas could not be read: its passes ended, nothing found
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 2) << "both files get their diagnosis";
 }
 
 TEST_F(ScanRunTest, AStopRollsBackTheFileInProgressAndKeepsTheFilesBefore)
