@@ -53,6 +53,18 @@ TEST_F(ScanCommandTest, FolderRunPrintsOneLinePerFileInScanOrderThenTheSummary)
     EXPECT_EQ(lines[2].rfind("{\"summary\": {\"files\": 2, \"bytes\": 37, \"remedial\": 1, \"safe\": 0, \"elapsed\": \"", 0),
               0u)
         << lines[2];
+
+    // Every row names the user, the computer and the fingerprint of the registration, never the code.
+    Database log = folder.open(AuditDb::Log);
+    Statement hash = log.prepare("SELECT Auth_Code FROM Log");
+    ASSERT_TRUE(hash.step());
+    const std::string fingerprint = AuthFingerprint(hash.columnText(0));
+    Statement rows = log.prepare("SELECT DISTINCT User_ID || '|' || Auth_Code || '|' || Comp_ID FROM "
+                                 "(SELECT User_ID, Auth_Code, Comp_ID FROM FileLog UNION ALL "
+                                 "SELECT User_ID, Auth_Code, Comp_ID FROM FilesDiag)");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.columnText(0), "ANN|" + fingerprint + "|PC1");
+    EXPECT_FALSE(rows.step());
 }
 
 TEST_F(ScanCommandTest, PatternsNoSubdirsAndASingleFile)
