@@ -99,11 +99,14 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     return options;
 }
 
+// Box texts join their lines with CR LF; a terminal wants new lines only.
 void PrintLines(const std::string& text)
 {
-    std::string lines = text;
-    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;)
-        lines.replace(at, 2, "\n");
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    }
     std::cerr << lines << "\n";
 }
 
