@@ -129,7 +129,7 @@ TEST(ProgramStart, OwnExecutableFolderHoldsThisTestProgram)
     const std::string folder = OwnExecutableFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(fs::exists(folder + "test_audit_platform"));
+    EXPECT_TRUE(fs::exists(folder + "platform_tests"));
 }
 
 } // namespace
