@@ -7,6 +7,7 @@
 #include "audit/scan/FolderListing.h"
 #include "audit/scan/ScanContext.h"
 #include "audit/scan/ScanFile.h"
+#include "audit/scan/WriteBatch.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/FlaggedFileList.h"
@@ -144,6 +145,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
 
     // The per-file sequence: one file's cleared findings, new findings, diagnosis, ownership
     // record and candidate count are committed together or not at all.
+    WriteBatch writes({&log, &audit, &reference});
     auto scanOneFile = [&](const WalkedFile& file) {
         m_state.CurrentFolder = file.folder;
         m_state.CurrentFileName = file.lowerName;
@@ -156,9 +158,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         fileObserver.beginFile(file.realPath);
         flagged.flagged = false;
 
-        Database::Transaction logWrites(log);
-        Database::Transaction auditWrites(audit);
-        Database::Transaction referenceWrites(reference);
+        writes.BeginFile();
         ClearFileLog(log, path);
         findings.FileLogCleared(path);
         std::string error;
@@ -175,9 +175,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         m_state.RemedialCountAtLastRecord = ownershipCounter.remedialCountAtLastRecord;
         const std::int64_t candidates = m_state.CandidateCount;
         WriteCandidateCount(path, m_state, flagged);
-        logWrites.commit();
-        auditWrites.commit();
-        referenceWrites.commit();
+        writes.EndFile();
 
         if (m_reporter) {
             m_reporter(FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
@@ -206,6 +204,13 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         }
     };
 
+    // The store failed under the run: the run ends, telling the volume and the store's reason.
+    auto failedStore = [&](const StoreError& error) {
+        summary.endedByError = true;
+        summary.errorText = "0, Access denied for drive " + MountPointOf(selection.folder) + " \r\n" + error.what();
+        m_observer.ShowError(summary.errorText);
+    };
+
     try {
         if (route == RunRoute::SingleFile) {
             const std::string folder = WithTrailingSlash(selection.folder);
@@ -227,46 +232,45 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             m_observer.ShowProgress(1, 1);
             summary.FilesChecked = 1;
             summary.BytesScanned = found->length;
-            return summary;
-        }
-
-        const std::string folder = WithTrailingSlash(selection.folder);
-        auto tick = [&] {
-            if (m_stopRequested)
-                throw RunStopped{};
-            m_observer.TickClock();
-        };
-        FileWalker walker(patterns, selection.includeSubDirs, tick);
-        reachFolder(folder);
-        if (selection.includeSubDirs && !ListSubFolders(folder).empty()) {
-            m_observer.ShowCounting(true);
-            FileCount count = walker.CountFiles(folder);
-            summary.TotalBytes = count.bytes;
-            m_observer.ShowCounts(count.files, count.bytes, true);
-        } else if (std::vector<ListedFile> listed = ListFolderFiles(folder, selection.fileListPattern);
-                   !listed.empty()) {
-            m_observer.ShowCounting(true);
-            std::int64_t files = 0;
-            for (const ListedFile& entry : listed) {
-                std::string name = entry.name;
-                if (!IsExcludedFile(name)) {
-                    summary.TotalBytes += entry.length;
-                    ++files;
+        } else {
+            const std::string folder = WithTrailingSlash(selection.folder);
+            auto tick = [&] {
+                if (m_stopRequested)
+                    throw RunStopped{};
+                m_observer.TickClock();
+            };
+            FileWalker walker(patterns, selection.includeSubDirs, tick);
+            reachFolder(folder);
+            if (selection.includeSubDirs && !ListSubFolders(folder).empty()) {
+                m_observer.ShowCounting(true);
+                FileCount count = walker.CountFiles(folder);
+                summary.TotalBytes = count.bytes;
+                m_observer.ShowCounts(count.files, count.bytes, true);
+            } else if (std::vector<ListedFile> listed = ListFolderFiles(folder, selection.fileListPattern);
+                       !listed.empty()) {
+                m_observer.ShowCounting(true);
+                std::int64_t files = 0;
+                for (const ListedFile& entry : listed) {
+                    std::string name = entry.name;
+                    if (!IsExcludedFile(name)) {
+                        summary.TotalBytes += entry.length;
+                        ++files;
+                    }
+                    tick();
                 }
-                tick();
+                m_observer.ShowCounts(files, summary.TotalBytes, false);
             }
-            m_observer.ShowCounts(files, summary.TotalBytes, false);
-        }
-        m_observer.ShowCounting(false);
+            m_observer.ShowCounting(false);
 
-        reachFolder(folder);
-        walker.ScanFolderTree(folder, [&](const WalkedFile& file) {
-            ++summary.FilesChecked;
-            scanOneFile(file);
-            summary.BytesScanned += file.length;
-            m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
-            m_observer.ShowFilesScanned(summary.FilesChecked);
-        });
+            reachFolder(folder);
+            walker.ScanFolderTree(folder, [&](const WalkedFile& file) {
+                ++summary.FilesChecked;
+                scanOneFile(file);
+                summary.BytesScanned += file.length;
+                m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
+                m_observer.ShowFilesScanned(summary.FilesChecked);
+            });
+        }
     } catch (const RunStopped&) {
         summary.stopped = true;
     } catch (const RunFailure& failure) {
@@ -275,9 +279,14 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         if (!failure.text.empty())
             m_observer.ShowError(failure.text);
     } catch (const StoreError& error) {
-        summary.endedByError = true;
-        summary.errorText = "0, Access denied for drive " + MountPointOf(selection.folder) + " \r\n" + error.what();
-        m_observer.ShowError(summary.errorText);
+        failedStore(error);
+    }
+    // Whatever ended the run, the files scanned whole are kept; a file in progress is not.
+    try {
+        writes.Commit();
+    } catch (const StoreError& error) {
+        if (!summary.endedByError)
+            failedStore(error);
     }
     return summary;
 }

@@ -1,0 +1,73 @@
+#include "audit/scan/WriteBatch.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quernal;
+
+namespace {
+
+class WriteBatchTest : public ::testing::Test {
+protected:
+    tqxtest::TempProgramFolder folder;
+    Database log = folder.open(AuditDb::Log);
+    Database audit = folder.open(AuditDb::TqxAudit);
+
+    void writeFile(const std::string& path)
+    {
+        log.statement("INSERT INTO FilesDiag (Fname) VALUES (?1)").bind(1, FieldValue(path)).run();
+        audit.statement("INSERT INTO FileInfo (PathName) VALUES (?1)").bind(1, FieldValue(path)).run();
+    }
+
+    // What another connection sees: only committed files.
+    std::int64_t committed(AuditDb db, const char* table)
+    {
+        Database reader = folder.open(db);
+        Statement count = reader.prepare(std::string("SELECT count(*) FROM ") + table);
+        count.step();
+        return count.columnInteger(0);
+    }
+};
+
+TEST_F(WriteBatchTest, AnAbandonedFileGoesAloneAndTheWholeFilesBeforeItAreCommitted)
+{
+    WriteBatch batch({&log, &audit}, std::chrono::hours(1));
+    batch.BeginFile();
+    writeFile("/a");
+    batch.EndFile();
+    batch.BeginFile();
+    writeFile("/b");
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 0) << "nothing is visible before the commit";
+    batch.AbandonFile();
+    batch.Commit();
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1);
+    EXPECT_EQ(committed(AuditDb::TqxAudit, "FileInfo"), 1);
+}
+
+TEST_F(WriteBatchTest, CommitTakesBackAFileStillOpenAndTheDestructorEverythingUncommitted)
+{
+    {
+        WriteBatch batch({&log, &audit}, std::chrono::hours(1));
+        batch.BeginFile();
+        writeFile("/a");
+        batch.EndFile();
+        batch.BeginFile();
+        writeFile("/b");
+        batch.Commit();
+        batch.BeginFile();
+        writeFile("/c");
+        batch.EndFile();
+    }
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1) << "only /a was whole and committed";
+}
+
+TEST_F(WriteBatchTest, AnOldBatchIsCommittedAtTheEndOfAFile)
+{
+    WriteBatch batch({&log, &audit}, std::chrono::milliseconds(0));
+    batch.BeginFile();
+    writeFile("/a");
+    batch.EndFile();
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1);
+}
+
+} // namespace
