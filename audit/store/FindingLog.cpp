@@ -44,7 +44,10 @@ bool FindingLog::LogFinding(std::int64_t position, const std::string& linkText, 
     // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
     std::string recordPath = path;
     std::string recordOffset = offset;
-    RecordFindingOffset(m_audit, recordPath, recordOffset);
+    if (fresh && !m_clearedPathHadOffsetRows)
+        AppendFindingOffset(m_audit, recordPath, recordOffset);
+    else
+        RecordFindingOffset(m_audit, recordPath, recordOffset);
     return replaced;
 }
 
@@ -52,6 +55,10 @@ void FindingLog::FileLogCleared(const std::string& path)
 {
     m_clearedPath = path;
     m_offsetsSinceCleared.clear();
+    Statement& any = m_audit.statement("SELECT EXISTS (SELECT 1 FROM FileComp WHERE PathName = ?1)");
+    any.bind(1, FieldValue(path));
+    m_clearedPathHadOffsetRows = !any.step() || any.columnInteger(0) != 0;
+    any.reset();
 }
 
 } // namespace quernal

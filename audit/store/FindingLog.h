@@ -28,6 +28,7 @@ public:
 
     // The path's rows have just been cleared: until another path is cleared, a finding of this
     // path can only replace a row this log wrote itself, so offsets not seen yet need no search.
+    // The same holds for its offset rows when the path had none before this scan.
     void FileLogCleared(const std::string& path);
 
 private:
@@ -37,6 +38,7 @@ private:
     std::function<std::string()> m_now;
     std::string m_clearedPath;
     std::unordered_set<std::string> m_offsetsSinceCleared;
+    bool m_clearedPathHadOffsetRows = true;
 };
 
 } // namespace quernal

@@ -135,6 +135,23 @@ TEST(FindingLog, AfterTheFileLogWasClearedRepeatsAreStillReplaced)
               (std::vector<std::string>{"/data/g.bin|C", "/data/f.bin|D"}));
 }
 
+TEST(FindingLog, OffsetRowsStayOnePerPathAndOffsetWhetherOrNotThePathHadRows)
+{
+    LogFixture f;
+    // A first scan of /data/New.bin, and a rescan of /data/old.bin whose offset rows remain.
+    f.findings.FileLogCleared("/data/New.bin");
+    f.findings.LogFinding(100, "", "/data/New.bin");
+    f.findings.LogFinding(200, "", "/data/New.bin");
+    f.findings.LogFinding(100, "", "/data/New.bin");
+    f.audit.execute("INSERT INTO FileComp (PathName, Hex) VALUES ('/data/old.bin', '60')");
+    f.findings.FileLogCleared("/data/old.bin");
+    f.findings.LogFinding(100, "", "/data/old.bin");
+    f.findings.LogFinding(300, "", "/data/old.bin");
+    EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY PathName, length(Hex), Hex"),
+              (std::vector<std::string>{"/data/new.bin|60", "/data/new.bin|C4", "/data/old.bin|60",
+                                        "/data/old.bin|128"}));
+}
+
 TEST(FindingLog, PositionsBeyondFourGigabytesArePlainHexadecimal)
 {
     EXPECT_EQ(FindingOffsetText(0x123456789 + 4), "123456789");
