@@ -27,19 +27,19 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
 
-    VersionInfoSpec spec;
-    spec.fixed->fileVersionHigh = 0x00040000;
-    spec.fixed->flags = 3;
-    spec.tables.push_back({"040904E4",
+    VersionInfoLayout layout;
+    layout.fixed->fileVersionHigh = 0x00040000;
+    layout.fixed->flags = 3;
+    layout.tables.push_back({"040904E4",
                            {{"CompanyName", "Seed Company"}, {"FileDescription", "Seed"}, {"FileVersion", "1.0"},
                             {"InternalName", ""}, {"LegalCopyright", "(C) Seed"}, {"OriginalFilename", "SEED.DLL"},
                             {"ProductName", "Seed Product"}, {"ProductVersion", "1.0"}}});
-    spec.translations = std::vector<std::uint32_t>{0x040904E4};
+    layout.translations = std::vector<std::uint32_t>{0x040904E4};
 
     const std::pair<ImageKind, const char*> kinds[] = {
         {ImageKind::Pe32, "pe32"}, {ImageKind::Pe32Plus, "pe32plus"}, {ImageKind::Ne, "ne"}};
     for (const auto& [kind, name] : kinds) {
-        const Bytes block = BuildVersionBlock(spec, kind != ImageKind::Ne);
+        const Bytes block = BuildVersionBlock(layout, kind != ImageKind::Ne);
         Write(folder, std::string(name) + ".version", block);
         Write(folder, std::string(name) + ".exe",
               BuildExecutable(kind, {{16, 1, {}, 0x0409, block},

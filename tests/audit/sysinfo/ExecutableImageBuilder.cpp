@@ -81,20 +81,20 @@ void PutLe32(Bytes& out, std::size_t at, std::uint32_t value)
     PutLe16(out, at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-Bytes BuildVersionBlock(const VersionInfoSpec& spec, bool wide)
+Bytes BuildVersionBlock(const VersionInfoLayout& layout, bool wide)
 {
     Bytes fixed;
-    if (spec.fixed) {
-        const quernal::FixedFileInfo& f = *spec.fixed;
+    if (layout.fixed) {
+        const quernal::FixedFileInfo& f = *layout.fixed;
         for (std::uint32_t field : {f.signature, f.structVersion, f.fileVersionHigh, f.fileVersionLow,
                                     f.productVersionHigh, f.productVersionLow, f.flagsMask, f.flags, f.os,
                                     f.type, f.subtype, f.dateHigh, f.dateLow})
             Append32(fixed, field);
     }
     std::vector<Bytes> children;
-    if (!spec.tables.empty()) {
+    if (!layout.tables.empty()) {
         std::vector<Bytes> tables;
-        for (const auto& table : spec.tables) {
+        for (const auto& table : layout.tables) {
             std::vector<Bytes> strings;
             for (const auto& [name, value] : table.strings)
                 strings.push_back(TextNode(wide, name, value));
@@ -102,9 +102,9 @@ Bytes BuildVersionBlock(const VersionInfoSpec& spec, bool wide)
         }
         children.push_back(Node(wide, "StringFileInfo", {}, 0, true, tables));
     }
-    if (spec.translations) {
+    if (layout.translations) {
         Bytes value;
-        for (std::uint32_t translation : *spec.translations) {
+        for (std::uint32_t translation : *layout.translations) {
             Append16(value, static_cast<std::uint16_t>(translation >> 16));
             Append16(value, static_cast<std::uint16_t>(translation));
         }

@@ -13,7 +13,7 @@ namespace tqxtest {
 using Bytes = std::vector<std::uint8_t>;
 
 // A version resource to build: the fixed record, the string tables and the translations.
-struct VersionInfoSpec {
+struct VersionInfoLayout {
     std::optional<quernal::FixedFileInfo> fixed = quernal::FixedFileInfo{0xFEEF04BD, 0x00010000};
     struct Table {
         std::string key;
@@ -24,7 +24,7 @@ struct VersionInfoSpec {
 };
 
 // The block in the 32-bit (wide) or 16-bit layout.
-Bytes BuildVersionBlock(const VersionInfoSpec& spec, bool wide);
+Bytes BuildVersionBlock(const VersionInfoLayout& layout, bool wide);
 
 struct ImageResource {
     std::uint16_t type = 0;

@@ -15,10 +15,10 @@ namespace {
 std::string DllWith(std::uint32_t fileHigh, std::uint32_t fileLow, std::uint32_t flags, std::uint32_t os,
                     std::uint32_t type, std::uint32_t subtype, bool withIcon = false)
 {
-    VersionInfoSpec spec;
-    spec.fixed = FixedFileInfo{0xFEEF04BD, 0x00010000, fileHigh, fileLow, fileHigh, fileLow, 0x3F, flags, os, type, subtype};
-    spec.translations = std::vector<std::uint32_t>{0x040904E4};
-    std::vector<ImageResource> resources = {{16, 1, {}, 0x0409, BuildVersionBlock(spec, true)}};
+    VersionInfoLayout layout;
+    layout.fixed = FixedFileInfo{0xFEEF04BD, 0x00010000, fileHigh, fileLow, fileHigh, fileLow, 0x3F, flags, os, type, subtype};
+    layout.translations = std::vector<std::uint32_t>{0x040904E4};
+    std::vector<ImageResource> resources = {{16, 1, {}, 0x0409, BuildVersionBlock(layout, true)}};
     if (withIcon) {
         resources.push_back({14, 1, {}, 0x0409, BuildIconGroup({{32, 32, 1}})});
         resources.push_back({3, 1, {}, 0x0409, BuildIconImage(32, 32)});

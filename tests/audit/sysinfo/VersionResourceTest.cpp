@@ -45,18 +45,18 @@ std::vector<std::pair<std::string, std::string>> With(const std::string& name, c
     return table;
 }
 
-VersionInfoSpec SpecWith(std::vector<std::pair<std::string, std::string>> strings,
+VersionInfoLayout SpecWith(std::vector<std::pair<std::string, std::string>> strings,
                          std::uint32_t translation = kUsEnglishWestern, std::string tableKey = "040904E4")
 {
-    VersionInfoSpec spec;
-    spec.tables.push_back({std::move(tableKey), std::move(strings)});
-    spec.translations = std::vector<std::uint32_t>{translation};
-    return spec;
+    VersionInfoLayout layout;
+    layout.tables.push_back({std::move(tableKey), std::move(strings)});
+    layout.translations = std::vector<std::uint32_t>{translation};
+    return layout;
 }
 
-Bytes ExecutableWith(ImageKind kind, const VersionInfoSpec& spec, std::vector<ImageResource> more = {})
+Bytes ExecutableWith(ImageKind kind, const VersionInfoLayout& layout, std::vector<ImageResource> more = {})
 {
-    more.push_back({16, 1, {}, 0x0409, BuildVersionBlock(spec, kind != ImageKind::Ne)});
+    more.push_back({16, 1, {}, 0x0409, BuildVersionBlock(layout, kind != ImageKind::Ne)});
     return BuildExecutable(kind, more);
 }
 
@@ -98,10 +98,10 @@ TEST(TranslationKey, IsEightUpperCaseHexDigitsLanguageFirst)
 
 TEST_P(EveryFormat, ReadsTheFirstTranslationsStringTable)
 {
-    VersionInfoSpec spec = SpecWith(kFullTable);
-    spec.tables.insert(spec.tables.begin(), {"040704B0", With("CompanyName", "Other table")});
-    spec.translations->push_back(0x040704B0);
-    const OwnerStrings owner = OwnerOf(ExecutableWith(GetParam(), spec));
+    VersionInfoLayout layout = SpecWith(kFullTable);
+    layout.tables.insert(layout.tables.begin(), {"040704B0", With("CompanyName", "Other table")});
+    layout.translations->push_back(0x040704B0);
+    const OwnerStrings owner = OwnerOf(ExecutableWith(GetParam(), layout));
     EXPECT_EQ(owner.company, "Quartzline Software");
     EXPECT_EQ(owner.product, "Quartzline Office");
     EXPECT_EQ(owner.productVersion, "4.00.950");
@@ -110,13 +110,13 @@ TEST_P(EveryFormat, ReadsTheFirstTranslationsStringTable)
 
 TEST_P(EveryFormat, ReadsTheFixedRecord)
 {
-    VersionInfoSpec spec = SpecWith(kFullTable);
-    spec.fixed->fileVersionHigh = 0x00040000;
-    spec.fixed->fileVersionLow = 0x03B60000;
-    spec.fixed->flags = 3;
-    spec.fixed->os = 0x00040004;
-    spec.fixed->type = 2;
-    const auto resource = Read(ExecutableWith(GetParam(), spec));
+    VersionInfoLayout layout = SpecWith(kFullTable);
+    layout.fixed->fileVersionHigh = 0x00040000;
+    layout.fixed->fileVersionLow = 0x03B60000;
+    layout.fixed->flags = 3;
+    layout.fixed->os = 0x00040004;
+    layout.fixed->type = 2;
+    const auto resource = Read(ExecutableWith(GetParam(), layout));
     ASSERT_TRUE(resource);
     const auto fixed = ReadFixedFileInfo(*resource);
     ASSERT_TRUE(fixed);
@@ -186,9 +186,9 @@ TEST(VersionResource, TranslationWithoutItsTableGivesNothing)
 
 TEST(VersionResource, NoTranslationGivesNothingButKeepsTheFixedRecord)
 {
-    VersionInfoSpec spec = SpecWith(kFullTable);
-    spec.translations.reset();
-    const auto resource = Read(ExecutableWith(ImageKind::Pe32, spec));
+    VersionInfoLayout layout = SpecWith(kFullTable);
+    layout.translations.reset();
+    const auto resource = Read(ExecutableWith(ImageKind::Pe32, layout));
     ASSERT_TRUE(resource);
     EXPECT_EQ(ReadOwnerStrings(*resource).company, "");
     EXPECT_TRUE(ReadFixedFileInfo(*resource));

@@ -17,10 +17,10 @@ using Strings = std::vector<std::pair<std::string, std::string>>;
 
 std::string PeWith(const Strings& strings)
 {
-    VersionInfoSpec spec;
-    spec.tables.push_back({"040904E4", strings});
-    spec.translations = std::vector<std::uint32_t>{0x040904E4};
-    const Bytes file = BuildExecutable(ImageKind::Pe32, {{16, 1, {}, 0x0409, BuildVersionBlock(spec, true)}});
+    VersionInfoLayout layout;
+    layout.tables.push_back({"040904E4", strings});
+    layout.translations = std::vector<std::uint32_t>{0x040904E4};
+    const Bytes file = BuildExecutable(ImageKind::Pe32, {{16, 1, {}, 0x0409, BuildVersionBlock(layout, true)}});
     return std::string(file.begin(), file.end());
 }
 
