@@ -1,5 +1,6 @@
 #include "audit/auth/UserTable.h"
 
+#include "audit/detect/ByteSearch.h"
 #include "audit/store/StoreError.h"
 
 #include <sodium.h>
@@ -21,10 +22,7 @@ void InitialiseSodium()
 
 std::string NormaliseId(const std::string& text)
 {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    std::string result = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::string result = TrimBlanks(text);
     for (char& c : result) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

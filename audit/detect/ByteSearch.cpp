@@ -49,6 +49,14 @@ std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view n
     return std::string_view::npos;
 }
 
+std::string TrimAny(std::string_view text, const char* blanks)
+{
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
 } // namespace
 
 std::size_t InStr(std::size_t start, std::string_view text, std::string_view needle)
@@ -65,6 +73,25 @@ std::size_t InStr(std::size_t start, std::string_view text, std::string_view nee
         at = FindFrom(text, start - 1, needle);
     }
     return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string LowerCaseAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string TrimBlanks(std::string_view text)
+{
+    return TrimAny(text, " ");
+}
+
+std::string TrimWhitespace(std::string_view text)
+{
+    return TrimAny(text, " \t\r\n");
 }
 
 std::string_view Mid(std::string_view text, std::int64_t start, std::int64_t length)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quernal {
@@ -16,5 +17,15 @@ std::size_t InStr(std::size_t start, std::string_view text, std::string_view nee
 // The piece of length characters from position start, clipped to the text: a start past the
 // end gives an empty piece, a length running past the end (or below zero) is shortened.
 std::string_view Mid(std::string_view text, std::int64_t start, std::int64_t length);
+
+// Lower case for A-Z only, byte by byte, so that every name, valid UTF-8 or not, maps the
+// same way (file names compare in lower case).
+std::string LowerCaseAscii(std::string text);
+
+// Without leading and trailing blanks (spaces only), as ids, codes and names are trimmed.
+std::string TrimBlanks(std::string_view text);
+
+// Without leading and trailing blanks, tabs and line ends, as settings and system files are read.
+std::string TrimWhitespace(std::string_view text);
 
 } // namespace quernal

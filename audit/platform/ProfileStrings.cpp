@@ -1,5 +1,7 @@
 #include "audit/platform/ProfileStrings.h"
 
+#include "audit/detect/ByteSearch.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,15 +12,6 @@ namespace quernal {
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 bool SameName(const std::string& a, const std::string& b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -27,26 +20,26 @@ bool SameName(const std::string& a, const std::string& b)
 // "[name]" gives name; anything else is not a section header.
 bool SectionHeader(const std::string& line, std::string& name)
 {
-    std::string trimmed = Trimmed(line);
+    std::string trimmed = TrimWhitespace(line);
     if (trimmed.size() < 2 || trimmed.front() != '[')
         return false;
     std::size_t close = trimmed.find(']');
     if (close == std::string::npos)
         return false;
-    name = Trimmed(trimmed.substr(1, close - 1));
+    name = TrimWhitespace(trimmed.substr(1, close - 1));
     return true;
 }
 
 bool KeyLine(const std::string& line, std::string& key, std::string& value)
 {
-    std::string trimmed = Trimmed(line);
+    std::string trimmed = TrimWhitespace(line);
     if (trimmed.empty() || trimmed.front() == ';')
         return false;
     std::size_t equals = trimmed.find('=');
     if (equals == std::string::npos)
         return false;
-    key = Trimmed(trimmed.substr(0, equals));
-    value = Trimmed(trimmed.substr(equals + 1));
+    key = TrimWhitespace(trimmed.substr(0, equals));
+    value = TrimWhitespace(trimmed.substr(equals + 1));
     return true;
 }
 
@@ -102,7 +95,7 @@ bool WriteProfileString(const std::string& iniPath, const std::string& section, 
             if (KeyLine(lines[i], lineKey, lineValue) && SameName(lineKey, key)) {
                 lines[i] = lineKey + "=" + value;   // the key keeps the spelling it has in the file
                 written = true;
-            } else if (!Trimmed(lines[i]).empty()) {
+            } else if (!TrimWhitespace(lines[i]).empty()) {
                 sectionEnd = i + 1;
             }
         }

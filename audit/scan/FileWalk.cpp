@@ -102,15 +102,6 @@ Entry Classify(const std::string& folder, const char* name)
 
 } // namespace
 
-std::string LowerCaseAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string& TrimAtNull(std::string& text)
 {
     std::size_t nul = text.find('\0');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/detect/ByteSearch.h"
 #include "audit/detect/Pattern.h"
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace quernal {
-
-// File names compare in lower case (A-Z only, byte by byte), so that every name, valid
-// UTF-8 or not, maps the same way.
-std::string LowerCaseAscii(std::string text);
 
 // Cuts a fixed-size name field at its first NUL character.
 std::string& TrimAtNull(std::string& text);

@@ -2,7 +2,7 @@
 
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
-#include "audit/scan/FileWalk.h"
+#include "audit/detect/ByteSearch.h"
 
 namespace quernal {
 

@@ -1,6 +1,6 @@
 #include "audit/store/OwnershipRecord.h"
 
-#include "audit/scan/FileWalk.h"
+#include "audit/detect/ByteSearch.h"
 #include "audit/sysinfo/VersionResourceStrings.h"
 
 #include <sys/stat.h>
@@ -10,14 +10,6 @@ namespace quernal {
 namespace {
 
 const char* const kUnknown = "Unknown";
-
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 bool IsBlank(const std::string& text)
 {
@@ -40,7 +32,7 @@ std::int64_t FileLength(const std::string& realPath)
 
 std::string CleanOwnerName(const std::string& name)
 {
-    std::string trimmed = Trimmed(name);
+    std::string trimmed = TrimBlanks(name);
     return trimmed.size() > 2 ? trimmed : kUnknown;
 }
 

@@ -1,6 +1,6 @@
 #include "audit/sysinfo/FrmInfo.h"
 
-#include "audit/scan/FileWalk.h"
+#include "audit/detect/ByteSearch.h"
 #include "audit/sysinfo/VersionResourceIcon.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/Twips.h"

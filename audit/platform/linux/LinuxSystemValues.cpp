@@ -1,5 +1,6 @@
 #include "audit/platform/linux/LinuxSystemValues.h"
 
+#include "audit/detect/ByteSearch.h"
 #include "audit/platform/linux/TextFiles.h"
 
 #include <pwd.h>
@@ -14,15 +15,6 @@ namespace quernal {
 
 namespace {
 
-std::string Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // Runs over the lines of a text, "key<separator>value" each.
 template <class Visit>
 void ForEachKeyValue(std::string_view text, char separator, Visit visit)
@@ -33,11 +25,11 @@ void ForEachKeyValue(std::string_view text, char separator, Visit visit)
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         const auto split = line.find(separator);
         if (split == std::string_view::npos) {
-            if (!visit(Trimmed(line), std::string{}, false))
+            if (!visit(TrimWhitespace(line), std::string{}, false))
                 return;
             continue;
         }
-        if (!visit(Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)), true))
+        if (!visit(TrimWhitespace(line.substr(0, split)), TrimWhitespace(line.substr(split + 1)), true))
             return;
     }
 }
@@ -142,13 +134,13 @@ std::optional<std::uint64_t> ParseMemTotal(std::string_view text)
 
 std::string FullNameFromGecos(std::string_view gecos, std::string_view login)
 {
-    const std::string name = Trimmed(gecos.substr(0, gecos.find(',')));
+    const std::string name = TrimWhitespace(gecos.substr(0, gecos.find(',')));
     return name.empty() ? std::string(login) : name;
 }
 
 std::string ComputerNameFromHostName(std::string_view hostName)
 {
-    std::string name = Trimmed(hostName);
+    std::string name = TrimWhitespace(hostName);
     name = name.substr(0, name.find('.'));
     if (name.size() > 15)
         name.resize(15);
@@ -174,10 +166,10 @@ std::string LinuxSystemValues::ReadMachineValue(MachineValue value) const
     switch (value) {
     case MachineValue::RegisteredOwner: return LoginFullName();
     case MachineValue::RegisteredOrganization: return {};
-    case MachineValue::ProductId: return Trimmed(read("etc/machine-id"));
+    case MachineValue::ProductId: return TrimWhitespace(read("etc/machine-id"));
     case MachineValue::ProductName: return ParseOsRelease(read("etc/os-release"))["PRETTY_NAME"];
     case MachineValue::VersionNumber: return ParseOsRelease(read("etc/os-release"))["VERSION_ID"];
-    case MachineValue::SubVersionNumber: return Trimmed(read("proc/sys/kernel/osrelease"));
+    case MachineValue::SubVersionNumber: return TrimWhitespace(read("proc/sys/kernel/osrelease"));
     case MachineValue::PlusVersionNumber: return {};
     case MachineValue::VendorIdentifier: return ParseCpuInfo(read("proc/cpuinfo"), MachineName()).vendor;
     case MachineValue::Identifier: return ParseCpuInfo(read("proc/cpuinfo"), MachineName()).identifier;
@@ -196,7 +188,7 @@ std::optional<std::uint64_t> LinuxSystemValues::TotalPhysicalMemory() const
 std::string LinuxSystemValues::ComputerName() const
 {
     std::string host = read("proc/sys/kernel/hostname");
-    if (Trimmed(host).empty()) {
+    if (TrimWhitespace(host).empty()) {
         char buffer[256] = {};
         if (gethostname(buffer, sizeof buffer - 1) == 0)
             host = buffer;
