@@ -113,15 +113,6 @@ void PrintLines(const std::string& text)
 // What a run without a window tells: only what a person must read, on standard error.
 class ConsoleObserver : public RunObserver {
 public:
-    void ShowSearching(const std::string&) override {}
-    void ShowBlockTail(std::string_view) override {}
-    void AddRemedialResult(const std::string&, const std::string&) override {}
-    void AddSafeResult(const std::string&, const std::string&) override {}
-    void TickClock() override {}
-    void ShowCounting(bool) override {}
-    void ShowCounts(std::int64_t, std::int64_t, bool) override {}
-    void ShowFilesScanned(std::int64_t) override {}
-    void ShowProgress(std::int64_t, std::int64_t) override {}
     void ShowError(const std::string& text) override { PrintLines(text); }
     bool AskRetryMissingMedia(const std::string& mountPoint) override
     {

@@ -1,5 +1,7 @@
 #include "audit/scan/ScanReportJson.h"
 
+#include "audit/scan/ElapsedClock.h"
+
 #include <cstdio>
 
 namespace quernal {
@@ -107,10 +109,8 @@ std::string SummaryJson(std::int64_t files, std::int64_t bytes, std::int64_t rem
 
 std::string ElapsedText(std::int64_t seconds)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    return text;
+    return ElapsedClock::FormatElapsed(seconds / 3600, static_cast<int>(seconds / 60 % 60),
+                                       static_cast<int>(seconds % 60));
 }
 
 } // namespace quernal

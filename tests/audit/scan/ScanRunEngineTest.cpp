@@ -22,14 +22,6 @@ struct StoppingObserver : RunObserver {
         if (engine)
             engine->requestStop();
     }
-    void ShowBlockTail(std::string_view) override {}
-    void AddRemedialResult(const std::string&, const std::string&) override {}
-    void AddSafeResult(const std::string&, const std::string&) override {}
-    void TickClock() override {}
-    void ShowCounting(bool) override {}
-    void ShowCounts(std::int64_t, std::int64_t, bool) override {}
-    void ShowFilesScanned(std::int64_t) override {}
-    void ShowProgress(std::int64_t, std::int64_t) override {}
     void ShowError(const std::string&) override {}
     bool AskRetryMissingMedia(const std::string&) override { return false; }
 };

@@ -30,7 +30,6 @@ struct RecordingRunObserver : RunObserver {
     std::function<void()> onTick;
 
     void ShowSearching(const std::string& path) override { searched.push_back(path); }
-    void ShowBlockTail(std::string_view) override {}
     void AddRemedialResult(const std::string& d, const std::string& r) override { remedial.emplace_back(d, r); }
     void AddSafeResult(const std::string& d, const std::string& r) override { safe.emplace_back(d, r); }
     void TickClock() override
@@ -39,9 +38,7 @@ struct RecordingRunObserver : RunObserver {
         if (onTick)
             onTick();
     }
-    void ShowCounting(bool) override {}
     void ShowCounts(std::int64_t files, std::int64_t bytes, bool tree) override { counts.emplace_back(files, bytes, tree); }
-    void ShowFilesScanned(std::int64_t) override {}
     void ShowProgress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     bool AskRetryMissingMedia(const std::string&) override { return false; }
