@@ -121,26 +121,47 @@ public:
     }
 };
 
-// The registered identity of the user, or nothing after telling why not.
-std::optional<Identity> Authorise(const std::string& programFolder, const Options& options)
-{
-    const std::optional<std::string> code = ReadAuthCode("Authorisation code: ");
-    if (!code) {
-        std::cerr << "quernal-scan: set TQX_AUTH_CODE or run on a terminal to give the authorisation code\n";
-        return std::nullopt;
+// The user's registration checked against the user table exactly as the login checks it.
+// The run asks for it on its writing thread, so that the slow hash check overlaps the start of
+// the scan; it is made once, and main asks for it itself when the run wrote nothing.
+class IdentityCheck {
+public:
+    IdentityCheck(std::string programFolder, std::string user, std::string code, std::string computer)
+        : m_programFolder(std::move(programFolder)), m_user(std::move(user)), m_code(std::move(code)),
+          m_computer(std::move(computer))
+    {
     }
-    const std::string user = NormaliseId(options.user);
-    const std::string computer = NormaliseId(options.computer ? *options.computer : LinuxSystemValues().ComputerName());
-    Database log = OpenAuditDatabase(programFolder, AuditDb::Log);
-    UserTable users(log);
-    const UserTable::Check check = users.CheckUser(user, NormaliseId(*code), computer);
-    if (check.result != UserTable::CheckResult::Accepted) {
-        for (const std::string& line : CheckFailureLines(check.result))
+
+    std::optional<Identity> Identify()
+    {
+        if (!m_checked) {
+            m_checked = true;
+            Database log = OpenAuditDatabase(m_programFolder, AuditDb::Log);
+            const UserTable::Check check = UserTable(log).CheckUser(m_user, m_code, m_computer);
+            m_code.clear();
+            if (check.result == UserTable::CheckResult::Accepted)
+                m_identity = Identity{m_user, check.fingerprint, m_computer};
+            else
+                m_refusal = CheckFailureLines(check.result);
+        }
+        return m_identity;
+    }
+
+    void PrintRefusal() const
+    {
+        for (const std::string& line : m_refusal)
             std::cerr << line << "\n";
-        return std::nullopt;
     }
-    return Identity{user, check.fingerprint, computer};
-}
+
+private:
+    std::string m_programFolder;
+    std::string m_user;
+    std::string m_code;
+    std::string m_computer;
+    bool m_checked = false;
+    std::optional<Identity> m_identity;
+    std::vector<std::string> m_refusal;
+};
 
 } // namespace
 
@@ -176,19 +197,29 @@ int main(int argc, char** argv)
         selection.singleFile = true;
     }
 
+    const std::optional<std::string> code = ReadAuthCode("Authorisation code: ");
+    if (!code) {
+        std::cerr << "quernal-scan: set TQX_AUTH_CODE or run on a terminal to give the authorisation code\n";
+        return kBadArguments;
+    }
+    const std::string user = NormaliseId(options->user);
+    const std::string computer = NormaliseId(options->computer ? *options->computer : LinuxSystemValues().ComputerName());
     const std::string programFolder = ResolveProgramFolder();
     try {
-        const std::optional<Identity> identity = Authorise(programFolder, *options);
-        if (!identity)
-            return kBadArguments;
-
+        IdentityCheck check(programFolder, user, NormaliseId(*code), computer);
         const HostRunEnvironment host;
         ScanState state;
         ConsoleObserver observer;
-        ScanRun run(host.For(programFolder, *identity), state, observer);
+        // The rows carry the identity the check gives; this one only names who asks.
+        ScanRun run(host.For(programFolder, Identity{user, {}, computer}), state, observer);
+        run.setIdentityCheck([&check] { return check.Identify(); });
         run.setFileReporter([](const FileReport& report) { std::cout << FileReportJson(report) << std::endl; });
         const auto started = std::chrono::steady_clock::now();
         const RunSummary summary = run.Run(selection);
+        if (summary.refused || !check.Identify()) {
+            check.PrintRefusal();
+            return kBadArguments;
+        }
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
         std::cout << SummaryJson(summary.FilesChecked, summary.BytesScanned, state.RemedialCount, state.SafeCount,

@@ -16,6 +16,21 @@ std::string DiagnosisTimeText(std::time_t when, const std::string& dateSeparator
     return text.str();
 }
 
+DiagnosisClock::DiagnosisClock(std::string dateSeparator, std::string timeSeparator)
+    : m_dateSeparator(std::move(dateSeparator)), m_timeSeparator(std::move(timeSeparator))
+{
+}
+
+std::string DiagnosisClock::operator()()
+{
+    const std::time_t now = std::time(nullptr);
+    if (now != m_second || m_text.empty()) {
+        m_second = now;
+        m_text = DiagnosisTimeText(now, m_dateSeparator, m_timeSeparator);
+    }
+    return m_text;
+}
+
 void ClearFileLog(Database& log, const std::string& path)
 {
     log.statement("DELETE FROM FileLog WHERE Fname = ?1").bind(1, FieldValue(path)).run();

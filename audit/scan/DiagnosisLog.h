@@ -14,6 +14,20 @@ namespace quernal {
 // of "/" and ":".
 std::string DiagnosisTimeText(std::time_t when, const std::string& dateSeparator, const std::string& timeSeparator);
 
+// The time text of now, for every finding and diagnosis of a run: worked out again only when
+// the second changes.
+class DiagnosisClock {
+public:
+    DiagnosisClock(std::string dateSeparator, std::string timeSeparator);
+    std::string operator()();
+
+private:
+    std::string m_dateSeparator;
+    std::string m_timeSeparator;
+    std::time_t m_second = 0;
+    std::string m_text;
+};
+
 // Removes every FileLog row of the path (compared without regard to case, as the index does)
 // before the file is scanned again.
 void ClearFileLog(Database& log, const std::string& path);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -37,13 +39,13 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
-    // Reads exactly buffer.size() bytes at offset; a file that ends sooner (it shrank while
-    // being scanned) is a read failure.
-    void readAt(std::string& buffer, std::int64_t offset) const
+    // Reads exactly size bytes at offset; a file that ends sooner (it shrank while being
+    // scanned) is a read failure.
+    void readAt(char* buffer, std::size_t size, std::int64_t offset) const
     {
         std::size_t done = 0;
-        while (done < buffer.size()) {
-            const ssize_t got = ::pread(m_fd, buffer.data() + done, buffer.size() - done,
+        while (done < size) {
+            const ssize_t got = ::pread(m_fd, buffer + done, size - done,
                                         static_cast<off_t>(offset) + static_cast<off_t>(done));
             if (got < 0 && errno == EINTR)
                 continue;
@@ -73,31 +75,60 @@ void RunDetectors(std::string_view block, ScanContext& context)
     }
 }
 
-} // namespace
+// The bytes of the file being scanned, when both of its passes can share one read.
+struct HeldFile {
+    FileScanner::Buffer& buffer;
+    std::size_t size = 0;
+    bool held = false;
 
-ScanOutcome ScanFile(const std::string& path, ScanContext& context)
+    std::string_view bytes() const { return {buffer.data.get(), size}; }
+};
+
+ScanOutcome ScanPass(const std::string& path, ScanContext& context, HeldFile* heldFile)
 {
     ScanState& state = context.state;
     state.ScanFileLength = 0;
 
-    ReadOnlyFile file(path);
-    if (!file.isOpen()) {
-        const int error = errno;
-        if (error == ENOENT) {
-            const std::string message = "File not found\r\n" + path;
-            context.observer.ReportMissingFile(message);
-            return {ScanOutcome::Status::FileMissing, message};
+    std::int64_t length = 0;
+    std::optional<ReadOnlyFile> file;
+    if (heldFile && heldFile->held) {
+        length = static_cast<std::int64_t>(heldFile->size);
+    } else {
+        file.emplace(path);
+        if (!file->isOpen()) {
+            const int error = errno;
+            if (error == ENOENT) {
+                const std::string message = "File not found\r\n" + path;
+                context.observer.ReportMissingFile(message);
+                return {ScanOutcome::Status::FileMissing, message};
+            }
+            return {ScanOutcome::Status::Failed, std::string("cannot open the file: ") + std::strerror(error)};
         }
-        return {ScanOutcome::Status::Failed, std::string("cannot open the file: ") + std::strerror(error)};
+        struct stat info {};
+        if (::fstat(file->fd(), &info) != 0)
+            return {ScanOutcome::Status::Failed, std::string("cannot read the file's length: ") + std::strerror(errno)};
+        if (!S_ISREG(info.st_mode))
+            return {ScanOutcome::Status::Failed, "not a regular file"};
+        // Only the length the file had when its pass began is read.
+        length = static_cast<std::int64_t>(info.st_size);
+        if (heldFile && length <= FileScanner::kHeldFileLimit) {
+            FileScanner::Buffer& buffer = heldFile->buffer;
+            heldFile->size = static_cast<std::size_t>(length);
+            if (buffer.capacity < heldFile->size) {
+                buffer.data = std::make_unique_for_overwrite<char[]>(heldFile->size);
+                buffer.capacity = heldFile->size;
+            }
+            try {
+                file->readAt(buffer.data.get(), heldFile->size, 0);
+                heldFile->held = true;
+            } catch (const std::exception&) {
+                // Read a block at a time instead, so that the blocks before a bad one are
+                // still examined.
+            }
+        }
     }
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0)
-        return {ScanOutcome::Status::Failed, std::string("cannot read the file's length: ") + std::strerror(errno)};
-    if (!S_ISREG(info.st_mode))
-        return {ScanOutcome::Status::Failed, "not a regular file"};
+    const bool held = heldFile && heldFile->held;
 
-    // Only the length the file had when its pass began is read.
-    const std::int64_t length = static_cast<std::int64_t>(info.st_size);
     state.ScanFileLength = length;
     state.BlockIndex = 0;
     state.LastAnalysedPos = 0;
@@ -105,15 +136,20 @@ ScanOutcome ScanFile(const std::string& path, ScanContext& context)
     context.observer.ShowSearching(state.CurrentPath());
 
     std::string block;
-    block.reserve(static_cast<std::size_t>(kBlockSize));
+    if (!held)
+        block.reserve(static_cast<std::size_t>(kBlockSize));
     try {
         for (std::int64_t k = 0;; ++k) {
             const std::int64_t offset = k * (kBlockSize - state.BlockOverlap);
             const std::int64_t size = std::min(kBlockSize, length - offset);
-            block.resize(static_cast<std::size_t>(size));
-            file.readAt(block, offset);
-
-            const std::string_view text(block);
+            std::string_view text;
+            if (held) {
+                text = heldFile->bytes().substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+            } else {
+                block.resize(static_cast<std::size_t>(size));
+                file->readAt(block.data(), block.size(), offset);
+                text = block;
+            }
             context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
             RunDetectors(text, context);
             ++state.BlockIndex;
@@ -125,6 +161,27 @@ ScanOutcome ScanFile(const std::string& path, ScanContext& context)
         return {ScanOutcome::Status::Failed, error.what()};
     }
     return {};
+}
+
+} // namespace
+
+ScanOutcome ScanFile(const std::string& path, ScanContext& context)
+{
+    return ScanPass(path, context, nullptr);
+}
+
+std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& context)
+{
+    HeldFile heldFile{m_contents};
+    std::string error;
+    for (bool wide : {false, true}) {
+        context.state.WidePass = wide;
+        const ScanOutcome outcome = ScanPass(path, context, &heldFile);
+        if (outcome.status != ScanOutcome::Status::Completed && error.empty())
+            error = outcome.message;
+    }
+    context.state.WidePass = false;
+    return error;
 }
 
 } // namespace quernal

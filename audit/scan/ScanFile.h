@@ -2,6 +2,8 @@
 
 #include "audit/scan/ScanContext.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quernal {
@@ -20,5 +22,25 @@ struct ScanOutcome {
 // block at a time. A missing file is reported to the observer; any other failure (an
 // unreadable file, a store error inside a detector) ends the pass without a message.
 ScanOutcome ScanFile(const std::string& path, ScanContext& context);
+
+// Both passes over one file, as the per-file sequence runs them. A file of up to kHeldFileLimit
+// bytes is read once into a buffer that both passes share (and that is kept for the next
+// file); a longer one is read a block at a time in each pass. Returns why the first failed
+// pass ended, or an empty text.
+class FileScanner {
+public:
+    static constexpr std::int64_t kHeldFileLimit = 16 << 20;
+
+    std::string ScanBothPasses(const std::string& path, ScanContext& context);
+
+    // Grown to the longest file held so far, never filled with zeros first.
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+    };
+
+private:
+    Buffer m_contents;
+};
 
 } // namespace quernal

@@ -7,10 +7,9 @@
 #include "audit/scan/FolderListing.h"
 #include "audit/scan/ScanContext.h"
 #include "audit/scan/ScanFile.h"
-#include "audit/scan/WriteBatch.h"
+#include "audit/scan/ScanWriter.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
-#include "audit/store/FlaggedFileList.h"
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"
@@ -19,7 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace quernal {
@@ -40,7 +41,10 @@ struct RunFailure {
 // scanned; the run notes what each file added to the result lists.
 class FileObserver : public ScanObserver {
 public:
-    FileObserver(RunObserver& observer, const std::atomic<bool>& stop) : m_observer(observer), m_stop(stop) {}
+    // goOn throws RunStopped when the run must end.
+    FileObserver(RunObserver& observer, std::function<void()> goOn) : m_observer(observer), m_goOn(std::move(goOn))
+    {
+    }
 
     void beginFile(const std::string& realPath)
     {
@@ -63,8 +67,7 @@ public:
     }
     void TickClock() override
     {
-        if (m_stop)
-            throw RunStopped{};
+        m_goOn();
         m_observer.TickClock();
     }
     void ReportMissingFile(const std::string& message) override { m_observer.ShowError(message); }
@@ -74,27 +77,39 @@ public:
 
 private:
     RunObserver& m_observer;
-    const std::atomic<bool>& m_stop;
+    std::function<void()> m_goOn;
     std::string m_realPath;
 };
 
-// Notes whether the file being scanned asked to be on the flagged-file list.
+// What the scan of a file asks of the flagged-file list, kept for the file's writes.
 class FlaggedFileRecorder : public FlaggedFileSink {
 public:
-    explicit FlaggedFileRecorder(FlaggedFileSink& list) : m_list(list) {}
+    void Begin(const std::string& path)
+    {
+        m_path = path;
+        flagged = false;
+        element.reset();
+    }
     void AddFlaggedFile(const std::string& path) override
     {
+        Expect(path);
         flagged = true;
-        m_list.AddFlaggedFile(path);
     }
-    void WriteElement(const std::string& path, const std::string& element) override
+    void WriteElement(const std::string& path, const std::string& text) override
     {
-        m_list.WriteElement(path, element);
+        Expect(path);
+        element = text;
     }
     bool flagged = false;
+    std::optional<std::string> element;
 
 private:
-    FlaggedFileSink& m_list;
+    void Expect(const std::string& path) const
+    {
+        if (path != m_path)
+            throw std::logic_error("the flagged-file list is asked about " + path + " while " + m_path + " is scanned");
+    }
+    std::string m_path;
 };
 
 } // namespace
@@ -132,21 +147,28 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     Database audit = OpenAuditDatabase(m_environment.programFolder, AuditDb::TqxAudit);
     Database reference = OpenAuditDatabase(m_environment.programFolder, AuditDb::Tqx);
     const SeparatorTable separators = LoadSeparatorTable(reference);
-    const std::string dateSeparator = m_environment.dateSeparator;
-    const std::string timeSeparator = m_environment.timeSeparator;
-    auto now = [&] { return DiagnosisTimeText(std::time(nullptr), dateSeparator, timeSeparator); };
-    FindingLog findings(log, audit, m_environment.identity, now);
-    FlaggedFileList flaggedList(reference);
-    FlaggedFileRecorder flagged(flaggedList);
-    FileObserver fileObserver(m_observer, m_stopRequested);
+    DiagnosisClock now(m_environment.dateSeparator, m_environment.timeSeparator);
+    std::function<std::optional<Identity>()> identity = m_identityCheck;
+    if (!identity)
+        identity = [known = m_environment.identity] { return std::optional<Identity>(known); };
+    ScanWriter writer({log, audit, reference}, std::move(identity),
+                      OwnershipContext{m_environment.attributes, m_environment.systemDir}, m_reporter);
+    // A stop, or writes that failed, end the scan at the next block, folder entry or file.
+    auto goOn = [&] {
+        if (m_stopRequested || writer.failed())
+            throw RunStopped{};
+    };
+    FileFindings findings([&now] { return now(); });
+    FlaggedFileRecorder flagged;
+    FileObserver fileObserver(m_observer, goOn);
     ScanContext context{m_state, separators, findings, flagged, fileObserver};
-    OwnershipCounter ownershipCounter{m_state.RemedialCountAtLastRecord};
-    const OwnershipContext ownership{m_environment.attributes, m_environment.systemDir};
+    FileScanner scanner;
 
-    // The per-file sequence: one file's cleared findings, new findings, diagnosis, ownership
-    // record and candidate count are committed together or not at all.
-    WriteBatch writes({&log, &audit, &reference});
+    // The per-file sequence. The file's writes (its cleared and new findings, diagnosis,
+    // ownership record and candidate count) go to the writer as one piece once both passes
+    // are done; a file left in the middle writes nothing.
     auto scanOneFile = [&](const WalkedFile& file) {
+        goOn();
         m_state.CurrentFolder = file.folder;
         m_state.CurrentFileName = file.lowerName;
         const std::string path = file.displayPath();
@@ -156,33 +178,30 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         const std::int64_t remedialBefore = m_state.RemedialCount;
         const std::int64_t safeBefore = m_state.SafeCount;
         fileObserver.beginFile(file.realPath);
-        flagged.flagged = false;
+        findings.Begin(path);
+        flagged.Begin(path);
 
-        writes.BeginFile();
-        ClearFileLog(log, path);
-        findings.FileLogCleared(path);
-        std::string error;
-        for (bool wide : {false, true}) {
-            m_state.WidePass = wide;
-            ScanOutcome outcome = ScanFile(file.realPath, context);
-            if (outcome.status != ScanOutcome::Status::Completed && error.empty())
-                error = outcome.message;
-        }
-        m_state.WidePass = false;
+        const std::string error = scanner.ScanBothPasses(file.realPath, context);
         const bool positive = m_state.RemedialCount != remedialBefore;
-        LogDiagnosis(log, audit, Diagnosis{path, file.realPath, positive, now()}, m_environment.identity,
-                     m_state.RemedialCount, ownershipCounter, ownership);
-        m_state.RemedialCountAtLastRecord = ownershipCounter.remedialCountAtLastRecord;
         const std::int64_t candidates = m_state.CandidateCount;
         WriteCandidateCount(path, m_state, flagged);
-        writes.EndFile();
 
+        ScannedFile scanned;
+        scanned.path = path;
+        scanned.realPath = file.realPath;
+        scanned.findings = findings.Take();
+        scanned.flagged = flagged.flagged;
+        scanned.element = flagged.element;
+        scanned.diagnosis = Diagnosis{path, file.realPath, positive, now()};
+        scanned.remedialCount = m_state.RemedialCount;
+        scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
+        m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
-            m_reporter(FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
-                                  m_state.SafeCount - safeBefore, candidates, fileObserver.listedRemedial,
-                                  fileObserver.listedSafe, flagged.flagged, positive, error,
-                                  ReadFileFindings(log, path)});
+            scanned.report = FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
+                                        m_state.SafeCount - safeBefore, candidates, fileObserver.listedRemedial,
+                                        fileObserver.listedSafe, flagged.flagged, positive, error, {}};
         }
+        writer.Submit(std::move(scanned));
     };
 
     // A folder that must be reachable: a missing medium may be put back and tried again.
@@ -205,9 +224,9 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     };
 
     // The store failed under the run: the run ends, telling the volume and the store's reason.
-    auto failedStore = [&](const StoreError& error) {
+    auto failedStore = [&](const std::string& reason) {
         summary.endedByError = true;
-        summary.errorText = "0, Access denied for drive " + MountPointOf(selection.folder) + " \r\n" + error.what();
+        summary.errorText = "0, Access denied for drive " + MountPointOf(selection.folder) + " \r\n" + reason;
         m_observer.ShowError(summary.errorText);
     };
 
@@ -235,8 +254,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         } else {
             const std::string folder = WithTrailingSlash(selection.folder);
             auto tick = [&] {
-                if (m_stopRequested)
-                    throw RunStopped{};
+                goOn();
                 m_observer.TickClock();
             };
             FileWalker walker(patterns, selection.includeSubDirs, tick);
@@ -272,22 +290,19 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             });
         }
     } catch (const RunStopped&) {
-        summary.stopped = true;
+        summary.stopped = !writer.failed();
     } catch (const RunFailure& failure) {
         summary.endedByError = true;
         summary.errorText = failure.text;
         if (!failure.text.empty())
             m_observer.ShowError(failure.text);
     } catch (const StoreError& error) {
-        failedStore(error);
+        failedStore(error.what());
     }
-    // Whatever ended the run, the files scanned whole are kept; a file in progress is not.
-    try {
-        writes.Commit();
-    } catch (const StoreError& error) {
-        if (!summary.endedByError)
-            failedStore(error);
-    }
+    // Whatever ended the run, the files scanned whole are written; a file in progress is not.
+    if (const std::optional<std::string> error = writer.Finish(); error && !summary.endedByError)
+        failedStore(*error);
+    summary.refused = writer.refused();
     return summary;
 }
 

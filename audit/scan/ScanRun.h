@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct RunSummary {
     bool endedByError = false;         // a run error stopped it before its end
     std::string errorText;
     bool stopped = false;              // stopped on request (the program is closing)
+    bool refused = false;              // the identity check refused the run: nothing was written
 };
 
 // Per scanned file, for the command line's report.
@@ -83,6 +85,12 @@ public:
     // Called after each scanned file (the command line prints it).
     void setFileReporter(std::function<void(const FileReport&)> reporter) { m_reporter = std::move(reporter); }
 
+    // The rows are written with the identity this check gives instead of the environment's.
+    // It is asked on the writing thread before anything is written, so that a slow check (a
+    // password hash) overlaps the scan's start; none refuses the run: nothing is written or
+    // reported and the summary says refused.
+    void setIdentityCheck(std::function<std::optional<Identity>()> check) { m_identityCheck = std::move(check); }
+
     // Asks a running Run() to stop after the file in progress; that file's writes are
     // rolled back as a whole. Safe from any thread; a stop asked before Run() starts holds,
     // so a run is used once.
@@ -93,6 +101,7 @@ private:
     ScanState& m_state;
     RunObserver& m_observer;
     std::function<void(const FileReport&)> m_reporter;
+    std::function<std::optional<Identity>()> m_identityCheck;
     std::atomic<bool> m_stopRequested{false};
 };
 

@@ -54,9 +54,8 @@ const DatabaseSchema kLog{
     },
     {
         {"Fname", "FileLog", "Fname"},
-        // Not named by the design: they keep the per-finding replacement and the login lookup
-        // index seeks as the log grows.
-        {"FileLog_Fname_Offset", "FileLog", "Fname, Offset"},
+        // Not named by the design: they keep the lookup of a file's diagnoses and the login
+        // lookup index seeks as the log grows.
         {"FilesDiag_Fname", "FilesDiag", "Fname"},
         {"Log_User_Comp", "Log", "User_ID, Comp_ID"},
     },

@@ -13,6 +13,9 @@ namespace quernal {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// A connection is used by one thread at a time (a scan run hands its connections to its writer
+// thread and takes them back when it has ended), so SQLite need not lock each call.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 // WAL needs shared memory between the processes that open the file, which network file
 // systems cannot give; there the rollback journal is the safe choice.
@@ -97,7 +100,7 @@ Database Database::Open(const std::string& path)
         throw StoreError("The database file " + path + " is not a regular file.");
 
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK)
         ThrowOpenError(db, path, "cannot be opened");
     if (sqlite3_db_readonly(db, "main") == 1)
         ThrowOpenError(db, path, "cannot be written");
@@ -112,7 +115,7 @@ Database Database::Create(const std::string& path)
     if (stat(path.c_str(), &info) == 0)
         throw StoreError("The database file " + path + " exists already.");
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         ThrowOpenError(db, path, "cannot be created");
     Database database(db, path);
     database.configure();

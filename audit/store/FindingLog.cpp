@@ -3,6 +3,8 @@
 #include "audit/scan/HexText.h"
 #include "audit/store/OwnershipRecord.h"
 
+#include <stdexcept>
+
 namespace quernal {
 
 std::string FindingOffsetText(std::int64_t position)
@@ -13,52 +15,69 @@ std::string FindingOffsetText(std::int64_t position)
     return HexText(static_cast<std::uint64_t>(offset));
 }
 
-FindingLog::FindingLog(Database& log, Database& audit, Identity identity, std::function<std::string()> now)
-    : m_log(log), m_audit(audit), m_identity(std::move(identity)), m_now(std::move(now))
+FileFindings::FileFindings(std::function<std::string()> now) : m_now(std::move(now)) {}
+
+void FileFindings::Begin(std::string path)
 {
+    m_path = std::move(path);
+    m_findings.clear();
+    m_byOffset.clear();
+    m_replaced = 0;
 }
 
-bool FindingLog::LogFinding(std::int64_t position, const std::string& linkText, const std::string& path)
+bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText, const std::string& path)
 {
-    const std::string offset = FindingOffsetText(position);
-
-    bool replaced = false;
-    const bool fresh = path == m_clearedPath && m_offsetsSinceCleared.insert(offset).second;
-    if (!fresh) {
-        // The case-blind comparison finds the rows through the index; only the exact path counts.
-        Statement& remove = m_log.statement("DELETE FROM FileLog WHERE Fname = ?1 AND Offset = ?2 "
-                                           "AND Fname = ?1 COLLATE BINARY RETURNING rowid");
-        remove.bindAll({FieldValue(path), FieldValue(offset)});
-        while (remove.step())
-            replaced = true;
-        remove.reset();
+    if (path != m_path)
+        throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
+    PendingFinding finding{FindingOffsetText(position), linkText, m_now()};
+    const auto [at, added] = m_byOffset.try_emplace(finding.offset, m_findings.size());
+    if (!added) {
+        m_findings[at->second].offset.clear();
+        at->second = m_findings.size();
+        ++m_replaced;
     }
-
-    m_log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, Date_Time) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-        .bindAll({FieldValue(path), FieldValue(offset), linkText.empty() ? FieldValue() : FieldValue(linkText),
-                  FieldValue(m_identity.CurrentUserID), FieldValue(m_identity.CurrentAuthCode),
-                  FieldValue(m_identity.CurrentCompID), FieldValue(m_now())})
-        .run();
-
-    // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
-    std::string recordPath = path;
-    std::string recordOffset = offset;
-    if (fresh && !m_clearedPathHadOffsetRows)
-        AppendFindingOffset(m_audit, recordPath, recordOffset);
-    else
-        RecordFindingOffset(m_audit, recordPath, recordOffset);
-    return replaced;
+    m_findings.push_back(std::move(finding));
+    return !added;
 }
 
-void FindingLog::FileLogCleared(const std::string& path)
+std::vector<PendingFinding> FileFindings::Take()
 {
-    m_clearedPath = path;
-    m_offsetsSinceCleared.clear();
-    Statement& any = m_audit.statement("SELECT EXISTS (SELECT 1 FROM FileComp WHERE PathName = ?1)");
+    if (m_replaced != 0)
+        std::erase_if(m_findings, [](const PendingFinding& finding) { return finding.offset.empty(); });
+    std::vector<PendingFinding> findings = std::move(m_findings);
+    Begin(m_path);
+    return findings;
+}
+
+void WriteFileFindings(Database& log, Database& audit, const std::string& path,
+                       const std::vector<PendingFinding>& findings, const Identity& identity)
+{
+    if (findings.empty())
+        return;
+    // Offset rows of an earlier scan stay until a finding at their offset replaces them; a
+    // path without any needs no search for them.
+    Statement& any = audit.statement("SELECT EXISTS (SELECT 1 FROM FileComp WHERE PathName = ?1)");
     any.bind(1, FieldValue(path));
-    m_clearedPathHadOffsetRows = !any.step() || any.columnInteger(0) != 0;
+    const bool hadOffsetRows = !any.step() || any.columnInteger(0) != 0;
     any.reset();
+
+    Statement& insert = log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, "
+                                      "Date_Time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    for (const PendingFinding& finding : findings) {
+        insert
+            .bindAll({FieldValue(path), FieldValue(finding.offset),
+                      finding.linkText.empty() ? FieldValue() : FieldValue(finding.linkText),
+                      FieldValue(identity.CurrentUserID), FieldValue(identity.CurrentAuthCode),
+                      FieldValue(identity.CurrentCompID), FieldValue(finding.timeText)})
+            .run();
+        // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
+        std::string recordPath = path;
+        std::string recordOffset = finding.offset;
+        if (hadOffsetRows)
+            RecordFindingOffset(audit, recordPath, recordOffset);
+        else
+            AppendFindingOffset(audit, recordPath, recordOffset);
+    }
 }
 
 } // namespace quernal

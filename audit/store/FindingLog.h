@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 namespace quernal {
 
@@ -15,30 +16,44 @@ namespace quernal {
 // hexadecimal; below zero (positions 1 to 3) the eight-digit two's-complement form.
 std::string FindingOffsetText(std::int64_t position);
 
-// Logging a finding: one FileLog row per finding of the latest scan of a file, with who
-// scanned and when, and its FileComp offset row in the audit database. A finding at an offset
-// already logged for the same path (compared exactly) replaces that row. The caller groups
-// the writes of whole files in transactions on both databases.
-class FindingLog : public FindingSink {
+// A finding as its FileLog row will hold it.
+struct PendingFinding {
+    std::string offset;
+    std::string linkText;   // empty: no link date
+    std::string timeText;   // when it was found, "dd/mm/yyyy hh:nn:ss"
+    bool operator==(const PendingFinding&) const = default;
+};
+
+// The findings of the scan of one file, held until the file's writes. The file's earlier rows
+// are cleared before its scan is written, so the only row a finding can replace is one of the
+// same scan at the same offset: the later finding takes its place at the end, as a deleted
+// and re-added row would.
+class FileFindings : public FindingSink {
 public:
-    // now gives the "dd/mm/yyyy hh:nn:ss" text written with each row.
-    FindingLog(Database& log, Database& audit, Identity identity, std::function<std::string()> now);
+    // now gives the "dd/mm/yyyy hh:nn:ss" text of each finding.
+    explicit FileFindings(std::function<std::string()> now);
 
+    // The file whose findings follow; the findings of the one before are dropped.
+    void Begin(std::string path);
+    // Returns true when the finding replaced an earlier one at the same offset. Findings come
+    // for the file begun only.
     bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path) override;
-
-    // The path's rows have just been cleared: until another path is cleared, a finding of this
-    // path can only replace a row this log wrote itself, so offsets not seen yet need no search.
-    // The same holds for its offset rows when the path had none before this scan.
-    void FileLogCleared(const std::string& path);
+    // The findings in the order their rows are written; the list is then empty.
+    std::vector<PendingFinding> Take();
 
 private:
-    Database& m_log;
-    Database& m_audit;
-    Identity m_identity;
     std::function<std::string()> m_now;
-    std::string m_clearedPath;
-    std::unordered_set<std::string> m_offsetsSinceCleared;
-    bool m_clearedPathHadOffsetRows = true;
+    std::string m_path;
+    std::vector<PendingFinding> m_findings;   // a replaced finding is left with an empty offset
+    std::unordered_map<std::string, std::size_t> m_byOffset;
+    std::size_t m_replaced = 0;
 };
+
+// Writes the findings of a scanned file whose FileLog rows were just cleared: one FileLog row
+// per finding with who scanned, and its FileComp offset row in the audit database, where a
+// row of an earlier scan with the same path and offset is replaced. The caller groups the
+// writes of whole files in transactions on both databases.
+void WriteFileFindings(Database& log, Database& audit, const std::string& path,
+                       const std::vector<PendingFinding>& findings, const Identity& identity);
 
 } // namespace quernal

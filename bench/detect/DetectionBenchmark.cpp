@@ -116,12 +116,13 @@ void BM_Pass_MixedCorpus(benchmark::State& run)
 }
 BENCHMARK(BM_Pass_MixedCorpus)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Findings of files with 1000 findings each into the real log and audit databases, each
-// file's writes in one transaction as the scan run groups them.
+// Findings of files with 1000 findings each, held per file and then written into the real
+// log and audit databases, each file's writes in one transaction.
 void BM_LogFindings(benchmark::State& run)
 {
     constexpr int kPerFile = 1000;
     const int kFiles = static_cast<int>(run.range(0)) / kPerFile;
+    const Identity identity{"BENCH", "FP", "PC"};
     for (auto _ : run) {
         run.PauseTiming();
         std::filesystem::remove(Folder().programFolder + "LOG.dat");
@@ -129,14 +130,16 @@ void BM_LogFindings(benchmark::State& run)
         SetUpProgramFolder(Folder().programFolder, (Folder().root / "share").string() + "/");
         Database log = OpenAuditDatabase(Folder().programFolder, AuditDb::Log);
         Database audit = OpenAuditDatabase(Folder().programFolder, AuditDb::TqxAudit);
-        FindingLog findings(log, audit, Identity{"BENCH", "FP", "PC"}, [] { return std::string("01/01/2000 00:00:00"); });
+        FileFindings findings([] { return std::string("01/01/2000 00:00:00"); });
         run.ResumeTiming();
         for (int file = 0; file < kFiles; ++file) {
             const std::string path = "/bench/file" + std::to_string(file) + ".bin";
-            Database::Transaction logWrites(log);
-            Database::Transaction auditWrites(audit);
+            findings.Begin(path);
             for (int i = 0; i < kPerFile; ++i)
                 findings.LogFinding(100 + 37 * i, "1004C", path);
+            Database::Transaction logWrites(log);
+            Database::Transaction auditWrites(audit);
+            WriteFileFindings(log, audit, path, findings.Take(), identity);
             logWrites.commit();
             auditWrites.commit();
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,23 +85,24 @@ TEST(FlaggedFileList, WritesTheCandidateCountPlusTheFixedOffsetOnlyForListedFile
 }
 
 struct LogFixture {
-    LogFixture()
-        : log(folder.open(AuditDb::Log)), audit(folder.open(AuditDb::TqxAudit)),
-          findings(log, audit, Identity{"ANN", "FP-1", "PC1"}, [this] { return now; })
-    {
-    }
+    LogFixture() : log(folder.open(AuditDb::Log)), audit(folder.open(AuditDb::TqxAudit)) {}
     tqxtest::TempProgramFolder folder;
     Database log;
     Database audit;
     std::string now = "01/02/2000 03:04:05";
-    FindingLog findings;
+    FileFindings findings{[this] { return now; }};
+    const Identity identity{"ANN", "FP-1", "PC1"};
+
+    void Write(const std::string& path) { WriteFileFindings(log, audit, path, findings.Take(), identity); }
 };
 
 TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
 {
     LogFixture f;
+    f.findings.Begin("/data/Mixed/f.bin");
     EXPECT_FALSE(f.findings.LogFinding(4100, "1004C", "/data/Mixed/f.bin"));
     EXPECT_FALSE(f.findings.LogFinding(3, "", "/data/Mixed/f.bin"));
+    f.Write("/data/Mixed/f.bin");
     EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Fname || '|' || User_ID "
                             "|| '|' || Auth_Code || '|' || Comp_ID || '|' || Date_Time FROM FileLog ORDER BY rowid"),
               (std::vector<std::string>{"1000|1004C|/data/Mixed/f.bin|ANN|FP-1|PC1|01/02/2000 03:04:05",
@@ -109,44 +111,48 @@ TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
               (std::vector<std::string>{"/data/mixed/f.bin|1000", "/data/mixed/f.bin|FFFFFFFF"}));
 }
 
-TEST(FindingLog, ASecondFindingAtTheSameOffsetOfTheSameFileReplacesTheFirst)
+TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAtTheEnd)
 {
     LogFixture f;
-    f.findings.LogFinding(100, "A", "/data/f.bin");
-    f.findings.LogFinding(100, "B", "/data/g.bin");
+    f.findings.Begin("/data/f.bin");
+    EXPECT_FALSE(f.findings.LogFinding(100, "A", "/data/f.bin"));
+    EXPECT_FALSE(f.findings.LogFinding(200, "B", "/data/f.bin"));
     f.now = "01/02/2000 03:04:06";
     EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/f.bin"));
-    // The replacement compares the path exactly: another case is another file here.
-    EXPECT_FALSE(f.findings.LogFinding(100, "D", "/data/F.bin"));
-    EXPECT_EQ(Column(f.log, "SELECT Fname || '|' || LinkDate || '|' || Date_Time FROM FileLog ORDER BY rowid"),
-              (std::vector<std::string>{"/data/g.bin|B|01/02/2000 03:04:05", "/data/f.bin|C|01/02/2000 03:04:06",
-                                        "/data/F.bin|D|01/02/2000 03:04:06"}));
+    EXPECT_TRUE(f.findings.LogFinding(100, "", "/data/f.bin"));
+    f.Write("/data/f.bin");
+    EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Date_Time FROM FileLog "
+                            "ORDER BY rowid"),
+              (std::vector<std::string>{"C4|B|01/02/2000 03:04:05", "60|(unset)|01/02/2000 03:04:06"}));
+    EXPECT_EQ(Column(f.audit, "SELECT Hex FROM FileComp ORDER BY rowid"), (std::vector<std::string>{"C4", "60"}));
 }
 
-TEST(FindingLog, AfterTheFileLogWasClearedRepeatsAreStillReplaced)
+TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreRefused)
 {
     LogFixture f;
+    f.findings.Begin("/data/f.bin");
     f.findings.LogFinding(100, "A", "/data/f.bin");
-    f.findings.FileLogCleared("/data/g.bin");
+    f.findings.Begin("/data/g.bin");
     EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin"));
-    EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/g.bin"));
-    EXPECT_TRUE(f.findings.LogFinding(100, "D", "/data/f.bin")) << "a path not cleared is searched as before";
-    EXPECT_EQ(Column(f.log, "SELECT Fname || '|' || LinkDate FROM FileLog ORDER BY rowid"),
-              (std::vector<std::string>{"/data/g.bin|C", "/data/f.bin|D"}));
+    EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin"), std::logic_error);
+    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{"60", "B", "01/02/2000 03:04:05"}}));
+    EXPECT_TRUE(f.findings.Take().empty());
 }
 
 TEST(FindingLog, OffsetRowsStayOnePerPathAndOffsetWhetherOrNotThePathHadRows)
 {
     LogFixture f;
     // A first scan of /data/New.bin, and a rescan of /data/old.bin whose offset rows remain.
-    f.findings.FileLogCleared("/data/New.bin");
+    f.findings.Begin("/data/New.bin");
     f.findings.LogFinding(100, "", "/data/New.bin");
     f.findings.LogFinding(200, "", "/data/New.bin");
     f.findings.LogFinding(100, "", "/data/New.bin");
+    f.Write("/data/New.bin");
     f.audit.execute("INSERT INTO FileComp (PathName, Hex) VALUES ('/data/old.bin', '60')");
-    f.findings.FileLogCleared("/data/old.bin");
+    f.findings.Begin("/data/old.bin");
     f.findings.LogFinding(100, "", "/data/old.bin");
     f.findings.LogFinding(300, "", "/data/old.bin");
+    f.Write("/data/old.bin");
     EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY PathName, length(Hex), Hex"),
               (std::vector<std::string>{"/data/new.bin|60", "/data/new.bin|C4", "/data/old.bin|60",
                                         "/data/old.bin|128"}));

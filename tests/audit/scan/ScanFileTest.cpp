@@ -63,6 +63,41 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlockGeometry,
                                          GeometryCase{131040, false, {0, 65510, 131020}},
                                          GeometryCase{200000, true, {0, 65491, 130982, 196473}}));
 
+// The blocks a pass hands on: 0-based starts of blocks of 65529 bytes overlapping by overlap.
+std::vector<std::size_t> BlockStarts(std::size_t fileSize, std::size_t overlap)
+{
+    std::vector<std::size_t> starts{0};
+    while (starts.back() + 65529 < fileSize)
+        starts.push_back(starts.back() + 65529 - overlap);
+    return starts;
+}
+
+TEST(FileScanner, BothPassesOfAHeldFileSeeTheSameBlocksAsTwoReadsWould)
+{
+    tqxtest::TempFolder temp;
+    tqxtest::EngineFixture engine;
+    ScanContext context = engine.context();
+    FileScanner scanner;
+    // Longer files first, so that a shorter one is held in the buffer a longer one left.
+    for (const std::size_t size : {std::size_t{200000}, std::size_t{65530}, std::size_t{0}, std::size_t{1}}) {
+        const std::string bytes = Content(size);
+        const std::string path = temp.write("f" + std::to_string(size) + ".bin", bytes);
+        engine.observer.tails.clear();
+        EXPECT_EQ(scanner.ScanBothPasses(path, context), "") << size;
+
+        std::vector<std::string> expected;
+        for (const std::size_t overlap : {19, 38}) {
+            for (const std::size_t start : BlockStarts(size, overlap)) {
+                const std::size_t length = std::min<std::size_t>(65529, size - start);
+                const std::size_t shown = std::min<std::size_t>(3000, length);
+                expected.push_back(bytes.substr(start + length - shown, shown));
+            }
+        }
+        EXPECT_EQ(engine.observer.tails, expected) << size;
+        EXPECT_FALSE(engine.state.WidePass);
+    }
+}
+
 std::string WithText(std::string bytes, std::size_t position1, const std::string& text)
 {
     bytes.replace(position1 - 1, text.size(), text);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +238,69 @@ TEST_F(ScanRunTest, AStopRollsBackTheFileInProgressAndKeepsTheFilesBefore)
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1);
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+}
+
+TEST_F(ScanRunTest, AStoreErrorEndsTheRunKeepsTheFilesWrittenBeforeAndTakesBackTheFileItHit)
+{
+    folder.temp().write("Data/a.bas", kRemedialText);
+    folder.temp().write("Data/b.bas", kRemedialText);
+    folder.temp().write("Data/c.bas", kRemedialText);
+    {
+        Database log = folder.open(AuditDb::Log);
+        // The second file's diagnosis fails, after its findings were written.
+        log.execute("CREATE TRIGGER full BEFORE INSERT ON FilesDiag WHEN (SELECT count(*) FROM FilesDiag) > 0 "
+                    "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    }
+    ScanRun scan(environment(), state, observer);
+    std::vector<std::string> reported;
+    scan.setFileReporter([&](const FileReport& report) { reported.push_back(report.displayPath); });
+    const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", false});
+
+    EXPECT_TRUE(summary.endedByError);
+    EXPECT_FALSE(summary.stopped);
+    EXPECT_EQ(summary.errorText.rfind("0, Access denied for drive /", 0), 0u) << summary.errorText;
+    EXPECT_NE(summary.errorText.find("the disk is full"), std::string::npos) << summary.errorText;
+    EXPECT_EQ(observer.errors, std::vector<std::string>{summary.errorText});
+    ASSERT_FALSE(observer.searched.empty());
+    const std::string first = observer.searched.front();
+    EXPECT_EQ(reported, std::vector<std::string>{first});
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1)
+        << "the findings of the file the error hit are taken back with it";
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE Fname = '" + first + "'"), 1);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileComp"), 1);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+    EXPECT_EQ(count(AuditDb::Tqx, "SELECT count(*) FROM SDate"), 1);
+}
+
+TEST_F(ScanRunTest, AnIdentityCheckGivesTheRowsTheirIdentityAndARefusalWritesNothing)
+{
+    folder.temp().write("Data/a.bas", kRemedialText);
+    struct Case {
+        std::optional<Identity> checked;
+        std::int64_t rowsOfTheCheckedIdentity;
+    };
+    for (const Case& c : {Case{std::nullopt, 0}, Case{Identity{"BOB", "FEDCBA9876", "PC2"}, 1}}) {
+        ScanRun scan(environment(), state, observer);
+        int checks = 0;
+        scan.setIdentityCheck([&] {
+            ++checks;
+            return c.checked;
+        });
+        std::vector<FileReport> reports;
+        scan.setFileReporter([&](const FileReport& report) { reports.push_back(report); });
+        const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
+
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(summary.refused, !c.checked);
+        EXPECT_FALSE(summary.endedByError);
+        EXPECT_EQ(reports.size(), c.checked ? 1u : 0u);
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE User_ID = 'BOB' AND "
+                                      "Auth_Code = 'FEDCBA9876' AND Comp_ID = 'PC2'"),
+                  c.rowsOfTheCheckedIdentity);
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE User_ID = 'BOB'"), c.rowsOfTheCheckedIdentity);
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE User_ID <> 'BOB'"), 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+#include "audit/scan/ScanWriter.h"
+
+#include "audit/scan/WriteBatch.h"
+#include "audit/store/FlaggedFileList.h"
+
+#include <exception>
+
+namespace quernal {
+
+ScanWriter::ScanWriter(Databases databases, std::function<std::optional<Identity>()> identity,
+                       OwnershipContext ownership, std::function<void(const FileReport&)> reporter)
+    : m_databases(databases), m_identityCheck(std::move(identity)), m_ownership(std::move(ownership)),
+      m_reporter(std::move(reporter)), m_thread([this] { WriteQueuedFiles(); })
+{
+}
+
+ScanWriter::~ScanWriter()
+{
+    Finish();
+}
+
+void ScanWriter::Submit(ScannedFile file)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failed; });
+    if (m_failed)
+        return;
+    m_queue.push_back(std::move(file));
+    m_changed.notify_all();
+}
+
+std::optional<std::string> ScanWriter::Finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finishing = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_error;
+}
+
+void ScanWriter::WriteQueuedFiles()
+{
+    WriteBatch writes({&m_databases.log, &m_databases.audit, &m_databases.reference});
+    auto fail = [this](std::optional<std::string> text) {
+        std::lock_guard lock(m_mutex);
+        m_error = std::move(text);
+        m_refused = !m_error;
+        m_failed = true;
+        m_queue.clear();
+        m_changed.notify_all();
+    };
+    try {
+        std::optional<Identity> identity = m_identityCheck();
+        if (!identity) {
+            fail(std::nullopt);
+            return;
+        }
+        m_identity = std::move(*identity);
+        while (true) {
+            ScannedFile file;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_finishing; });
+                if (m_queue.empty())
+                    break;
+                file = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            writes.BeginFile();
+            WriteFile(file);
+            writes.EndFile();
+            if (m_reporter) {
+                file.report.findings = ReadFileFindings(m_databases.log, file.path);
+                m_reporter(file.report);
+            }
+        }
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+    // Whatever ended the writing, the files written whole are kept; a file in progress is not.
+    try {
+        writes.Commit();
+    } catch (const std::exception& error) {
+        if (!m_failed)
+            fail(error.what());
+    }
+}
+
+void ScanWriter::WriteFile(ScannedFile& file)
+{
+    ClearFileLog(m_databases.log, file.path);
+    WriteFileFindings(m_databases.log, m_databases.audit, file.path, file.findings, m_identity);
+    FlaggedFileList flaggedFiles(m_databases.reference);
+    if (file.flagged)
+        flaggedFiles.AddFlaggedFile(file.path);
+    OwnershipCounter counter{file.remedialCountAtLastRecord};
+    LogDiagnosis(m_databases.log, m_databases.audit, file.diagnosis, m_identity, file.remedialCount, counter,
+                 m_ownership);
+    if (file.element)
+        flaggedFiles.WriteElement(file.path, *file.element);
+}
+
+} // namespace quernal

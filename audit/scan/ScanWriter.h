@@ -1,0 +1,91 @@
+#pragma once
+
+#include "audit/auth/Identity.h"
+#include "audit/scan/DiagnosisLog.h"
+#include "audit/scan/ScanRun.h"
+#include "audit/store/Database.h"
+#include "audit/store/FindingLog.h"
+#include "audit/store/OwnershipRecord.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace quernal {
+
+// What the scan of one file leaves to be written, in the order the per-file sequence writes
+// it: the cleared and new findings, the flagged-file list, the diagnosis, the ownership record
+// and the candidate count.
+struct ScannedFile {
+    std::string path;                    // display path
+    std::string realPath;
+    std::vector<PendingFinding> findings;
+    bool flagged = false;                // the scan put the file on the flagged-file list
+    std::optional<std::string> element;  // the candidate count text of its flagged-file row
+    Diagnosis diagnosis;
+    std::int64_t remedialCount = 0;
+    std::int64_t remedialCountAtLastRecord = 0;
+    FileReport report;                   // for the reporter; its findings are read back once written
+};
+
+// Writes scanned files on a thread of its own while the scan goes on with the next ones, in
+// the order they were scanned. Each file's writes are whole or absent: a batch of files is
+// committed together (WriteBatch). A store error ends the writing: the file it hit is taken
+// back and later files are dropped; the scan learns of it through failed().
+class ScanWriter {
+public:
+    struct Databases {
+        Database& log;
+        Database& audit;
+        Database& reference;
+    };
+
+    // The databases belong to the writer until Finish() returns. The identity the rows carry
+    // is asked for first thing on the writer's thread, so that a slow check overlaps the
+    // scan's start; none refuses the writing. reporter may be empty; it is called on the
+    // writer's thread.
+    ScanWriter(Databases databases, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
+               std::function<void(const FileReport&)> reporter);
+    ~ScanWriter();
+    ScanWriter(const ScanWriter&) = delete;
+    ScanWriter& operator=(const ScanWriter&) = delete;
+
+    // Queues a file; waits while the writer is far behind.
+    void Submit(ScannedFile file);
+    // True once a store error or a refused identity ended the writing.
+    bool failed() const { return m_failed; }
+    // The identity was refused: nothing was written. Known once Finish() has returned.
+    bool refused() const { return m_refused; }
+    // Writes what was queued, commits, and ends the thread. Returns the text of the store
+    // error that ended the writing, if one did.
+    std::optional<std::string> Finish();
+
+private:
+    void WriteQueuedFiles();
+    void WriteFile(ScannedFile& file);
+
+    static constexpr std::size_t kMaxQueued = 32;
+
+    Databases m_databases;
+    std::function<std::optional<Identity>()> m_identityCheck;
+    Identity m_identity;
+    OwnershipContext m_ownership;
+    std::function<void(const FileReport&)> m_reporter;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<ScannedFile> m_queue;
+    bool m_finishing = false;
+    std::atomic<bool> m_failed{false};
+    std::optional<std::string> m_error;
+    bool m_refused = false;
+    std::thread m_thread;
+};
+
+} // namespace quernal
