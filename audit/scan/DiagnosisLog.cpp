@@ -36,21 +36,6 @@ void ClearFileLog(Database& log, const std::string& path)
     log.statement("DELETE FROM FileLog WHERE Fname = ?1").bind(1, FieldValue(path)).run();
 }
 
-std::vector<LoggedFinding> ReadFileFindings(Database& log, const std::string& path)
-{
-    // Positions below 4 were logged as the eight-digit two's complement of a small negative
-    // number; they come first. (A file of 4 GiB would need offsets this high to be real.)
-    Statement& rows = log.statement(
-        "SELECT Offset, ifnull(LinkDate, '') FROM FileLog WHERE Fname = ?1 ORDER BY "
-        "CASE WHEN length(Offset) = 8 AND Offset >= 'FFFFF000' THEN 0 ELSE 1 END, length(Offset), Offset");
-    rows.bind(1, FieldValue(path));
-    std::vector<LoggedFinding> findings;
-    while (rows.step())
-        findings.push_back({rows.columnText(0), rows.columnText(1)});
-    rows.reset();
-    return findings;
-}
-
 void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
                   std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& ownership)
 {

@@ -32,15 +32,6 @@ private:
 // before the file is scanned again.
 void ClearFileLog(Database& log, const std::string& path);
 
-struct LoggedFinding {
-    std::string offset;
-    std::string linkDate;
-    bool operator==(const LoggedFinding&) const = default;
-};
-
-// The file's FileLog rows in the order of their file positions.
-std::vector<LoggedFinding> ReadFileFindings(Database& log, const std::string& path);
-
 // After both passes: appends the file's FilesDiag row and replaces its ownership record.
 // `path` is the display path, `realPath` the one that opens the file.
 struct Diagnosis {

@@ -14,6 +14,7 @@
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -112,6 +113,19 @@ private:
     std::string m_path;
 };
 
+// The findings as the file's FileLog rows stand once written, in the order of their file
+// positions.
+std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
+{
+    std::sort(findings.begin(), findings.end(),
+              [](const PendingFinding& a, const PendingFinding& b) { return a.position < b.position; });
+    std::vector<LoggedFinding> rows;
+    rows.reserve(findings.size());
+    for (PendingFinding& finding : findings)
+        rows.push_back({std::move(finding.offset), std::move(finding.linkText)});
+    return rows;
+}
+
 } // namespace
 
 RunRoute ChooseRoute(const std::string& typedText)
@@ -199,7 +213,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         if (m_reporter) {
             scanned.report = FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
                                         m_state.SafeCount - safeBefore, candidates, fileObserver.listedRemedial,
-                                        fileObserver.listedSafe, flagged.flagged, positive, error, {}};
+                                        fileObserver.listedSafe, flagged.flagged, positive, error,
+                                        FindingsByPosition(scanned.findings)};
         }
         writer.Submit(std::move(scanned));
     };

@@ -43,6 +43,13 @@ struct RunSummary {
     bool refused = false;              // the identity check refused the run: nothing was written
 };
 
+// A finding as the report shows it.
+struct LoggedFinding {
+    std::string offset;
+    std::string linkDate;
+    bool operator==(const LoggedFinding&) const = default;
+};
+
 // Per scanned file, for the command line's report.
 struct FileReport {
     std::string displayPath;

@@ -73,10 +73,8 @@ void ScanWriter::WriteQueuedFiles()
             writes.BeginFile();
             WriteFile(file);
             writes.EndFile();
-            if (m_reporter) {
-                file.report.findings = ReadFileFindings(m_databases.log, file.path);
+            if (m_reporter)
                 m_reporter(file.report);
-            }
         }
     } catch (const std::exception& error) {
         fail(error.what());

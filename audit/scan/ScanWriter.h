@@ -31,7 +31,7 @@ struct ScannedFile {
     Diagnosis diagnosis;
     std::int64_t remedialCount = 0;
     std::int64_t remedialCountAtLastRecord = 0;
-    FileReport report;                   // for the reporter; its findings are read back once written
+    FileReport report;                   // for the reporter, once the file is written
 };
 
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <mutex>
 #include <utility>
 
 namespace quernal {
@@ -16,6 +17,14 @@ constexpr int kBusyTimeoutMs = 5000;
 // A connection is used by one thread at a time (a scan run hands its connections to its writer
 // thread and takes them back when it has ended), so SQLite need not lock each call.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
+// Memory statistics would take a process-wide lock on every allocation SQLite makes; nothing
+// reads them. Set before the library's first use.
+void ConfigureLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 // WAL needs shared memory between the processes that open the file, which network file
 // systems cannot give; there the rollback journal is the safe choice.
@@ -99,6 +108,7 @@ Database Database::Open(const std::string& path)
     if (!S_ISREG(info.st_mode))
         throw StoreError("The database file " + path + " is not a regular file.");
 
+    ConfigureLibraryOnce();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK)
         ThrowOpenError(db, path, "cannot be opened");
@@ -114,6 +124,7 @@ Database Database::Create(const std::string& path)
     struct stat info {};
     if (stat(path.c_str(), &info) == 0)
         throw StoreError("The database file " + path + " exists already.");
+    ConfigureLibraryOnce();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         ThrowOpenError(db, path, "cannot be created");

@@ -29,7 +29,7 @@ bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText
 {
     if (path != m_path)
         throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
-    PendingFinding finding{FindingOffsetText(position), linkText, m_now()};
+    PendingFinding finding{position, FindingOffsetText(position), linkText, m_now()};
     const auto [at, added] = m_byOffset.try_emplace(finding.offset, m_findings.size());
     if (!added) {
         m_findings[at->second].offset.clear();
@@ -63,13 +63,19 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
 
     Statement& insert = log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, "
                                       "Date_Time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.reset();
+    insert.bindText(1, path);
+    insert.bindText(4, identity.CurrentUserID);
+    insert.bindText(5, identity.CurrentAuthCode);
+    insert.bindText(6, identity.CurrentCompID);
     for (const PendingFinding& finding : findings) {
-        insert
-            .bindAll({FieldValue(path), FieldValue(finding.offset),
-                      finding.linkText.empty() ? FieldValue() : FieldValue(finding.linkText),
-                      FieldValue(identity.CurrentUserID), FieldValue(identity.CurrentAuthCode),
-                      FieldValue(identity.CurrentCompID), FieldValue(finding.timeText)})
-            .run();
+        insert.bindText(2, finding.offset);
+        if (finding.linkText.empty())
+            insert.bind(3, FieldValue());
+        else
+            insert.bindText(3, finding.linkText);
+        insert.bindText(7, finding.timeText);
+        insert.run();
         // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
         std::string recordPath = path;
         std::string recordOffset = finding.offset;

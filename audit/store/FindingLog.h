@@ -18,6 +18,7 @@ std::string FindingOffsetText(std::int64_t position);
 
 // A finding as its FileLog row will hold it.
 struct PendingFinding {
+    std::int64_t position = 0;   // 1-based, as the detection gave it
     std::string offset;
     std::string linkText;   // empty: no link date
     std::string timeText;   // when it was found, "dd/mm/yyyy hh:nn:ss"

@@ -26,6 +26,9 @@ public:
     // Binds the values to ?1..?n after resetting the statement.
     Statement& bindAll(const std::vector<FieldValue>& values);
     Statement& bind(int index, const FieldValue& value);
+    // Text bound without a FieldValue in between, for statements run row after row. Bindings
+    // stay after run(), so values common to the rows are bound once.
+    Statement& bindText(int index, std::string_view text);
     Statement& reset();
 
     // Steps once; true while a row is available.

@@ -135,7 +135,7 @@ TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreR
     f.findings.Begin("/data/g.bin");
     EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin"));
     EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin"), std::logic_error);
-    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{"60", "B", "01/02/2000 03:04:05"}}));
+    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{100, "60", "B", "01/02/2000 03:04:05"}}));
     EXPECT_TRUE(f.findings.Take().empty());
 }
 

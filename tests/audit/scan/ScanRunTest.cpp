@@ -98,9 +98,7 @@ TEST_F(ScanRunTest, RescanningAFileLeavesItsNewFindingsTwoDiagnosesAndOneRecord)
 
     folder.temp().write("Data/code.bas", std::string("padding ") + kRemedialText);
     run("*.*");
-    Database log = folder.open(AuditDb::Log);
-    std::vector<LoggedFinding> findings = ReadFileFindings(log, data + "code.bas");
-    ASSERT_EQ(findings.size(), 1u) << "only the second scan's findings remain";
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1) << "only the second scan's findings remain";
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Positive = 1"), 2);
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
     EXPECT_EQ(count(AuditDb::Tqx, "SELECT count(*) FROM SDate"), 1);
@@ -301,6 +299,28 @@ TEST_F(ScanRunTest, AnIdentityCheckGivesTheRowsTheirIdentityAndARefusalWritesNot
         EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE User_ID = 'BOB'"), c.rowsOfTheCheckedIdentity);
         EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE User_ID <> 'BOB'"), 0);
     }
+}
+
+TEST_F(ScanRunTest, TheReportListsTheFindingsOfAFileAsItsRowsStandInTheOrderOfTheirPositions)
+{
+    // The two-byte pass logs the finding near the start after the single-byte pass logged the later one.
+    std::string wide;
+    for (const char c : std::string(kRemedialText))
+        wide += std::string{c, '\0'};
+    folder.temp().write("Data/mixed.bas", wide + std::string(50, ' ') + kRemedialText);
+    ScanRun scan(environment(), state, observer);
+    std::vector<FileReport> reports;
+    scan.setFileReporter([&](const FileReport& report) { reports.push_back(report); });
+    scan.Run(RunSelection{data, "*.*", "*.*", true});
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].findings, (std::vector<LoggedFinding>{{"11", ""}, {"6B", ""}}));
+    Database log = folder.open(AuditDb::Log);
+    Statement rows = log.prepare("SELECT Offset FROM FileLog ORDER BY rowid");
+    std::vector<std::string> logged;
+    while (rows.step())
+        logged.push_back(rows.columnText(0));
+    EXPECT_EQ(logged, (std::vector<std::string>{"6B", "11"}));
 }
 
 } // namespace
