@@ -22,9 +22,14 @@ ScanWriter::~ScanWriter()
 void ScanWriter::Submit(ScannedFile file)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failed; });
+    // A file with more findings than the bound still goes in once the queue is empty.
+    m_changed.wait(lock, [this] {
+        return m_queue.empty() || (m_queue.size() < kMaxQueuedFiles && m_queuedFindings < kMaxQueuedFindings) ||
+               m_failed;
+    });
     if (m_failed)
         return;
+    m_queuedFindings += file.findings.size();
     m_queue.push_back(std::move(file));
     m_changed.notify_all();
 }
@@ -50,6 +55,7 @@ void ScanWriter::WriteQueuedFiles()
         m_refused = !m_error;
         m_failed = true;
         m_queue.clear();
+        m_queuedFindings = 0;
         m_changed.notify_all();
     };
     try {
@@ -68,6 +74,7 @@ void ScanWriter::WriteQueuedFiles()
                     break;
                 file = std::move(m_queue.front());
                 m_queue.pop_front();
+                m_queuedFindings -= file.findings.size();
                 m_changed.notify_all();
             }
             writes.BeginFile();

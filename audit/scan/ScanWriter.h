@@ -70,7 +70,10 @@ private:
     void WriteQueuedFiles();
     void WriteFile(ScannedFile& file);
 
-    static constexpr std::size_t kMaxQueued = 32;
+    // How far the scan may run ahead: enough to go on while the identity is checked, little
+    // enough to bound the memory the waiting findings take.
+    static constexpr std::size_t kMaxQueuedFiles = 4096;
+    static constexpr std::size_t kMaxQueuedFindings = 200000;
 
     Databases m_databases;
     std::function<std::optional<Identity>()> m_identityCheck;
@@ -81,6 +84,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<ScannedFile> m_queue;
+    std::size_t m_queuedFindings = 0;
     bool m_finishing = false;
     std::atomic<bool> m_failed{false};
     std::optional<std::string> m_error;
