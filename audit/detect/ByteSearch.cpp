@@ -1,5 +1,7 @@
 #include "audit/detect/ByteSearch.h"
 
+#include "audit/detect/CpuFeatures.h"
+
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -82,29 +84,38 @@ std::size_t FindInVectors16(const char* data, std::size_t& i, std::size_t lastSt
 #endif
 
 #if defined(__x86_64__)
+// Which of the 32 starts from at agree with the needle on both probe bytes, one bit a start.
+__attribute__((target("avx2"))) inline unsigned ProbeHits32(const char* at, Probes probes, __m256i first, __m256i second)
+{
+    const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.first));
+    const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.second));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+}
+
 __attribute__((target("avx2"))) std::size_t FindInVectors32(const char* data, std::size_t& i, std::size_t lastStart,
                                                             std::string_view needle, Probes probes)
 {
     const __m256i first = _mm256_set1_epi8(needle[probes.first]);
     const __m256i second = _mm256_set1_epi8(needle[probes.second]);
-    for (; i + 32 <= lastStart + 1; i += 32) {
-        const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + probes.first));
-        const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + probes.second));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+    // Two vectors a step: one branch for 64 starts where nearly all of them miss.
+    for (; i + 64 <= lastStart + 1; i += 64) {
+        std::uint64_t mask = ProbeHits32(data + i, probes, first, second)
+                             | static_cast<std::uint64_t>(ProbeHits32(data + i + 32, probes, first, second)) << 32;
         for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (HoldsNeedleAt(data + at, needle))
+                return at;
+        }
+    }
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        for (unsigned mask = ProbeHits32(data + i, probes, first, second); mask != 0; mask &= mask - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
             if (HoldsNeedleAt(data + at, needle))
                 return at;
         }
     }
     return std::string_view::npos;
-}
-
-bool HasAvx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
 }
 #endif
 
