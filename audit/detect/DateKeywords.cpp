@@ -232,9 +232,13 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
     context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
 
     const std::vector<KeywordLoop>& loops = KeywordLoops();
+    // The two-byte stems hold NUL, which text files lack: one byte search spares their passes.
+    const bool holdsNul = InStr(1, text, "\0"sv) > 0;
     std::array<std::int64_t, 6> first{};
-    for (std::size_t i = 0; i < loops.size(); ++i)
-        first[i] = static_cast<std::int64_t>(InStr(1, text, loops[i].stem));
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (holdsNul || loops[i].stem.find('\0') == std::string_view::npos)
+            first[i] = static_cast<std::int64_t>(InStr(1, text, loops[i].stem));
+    }
     // A stem at position 1 belongs to a keyword that began in the previous block.
     if (std::none_of(first.begin(), first.end(), [](std::int64_t p) { return p >= 2; }))
         return;
