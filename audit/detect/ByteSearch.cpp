@@ -1,14 +1,123 @@
 #include "audit/detect/ByteSearch.h"
 
+#include "audit/detect/CpuFeatures.h"
+
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace quernal {
 
 namespace {
+
+// How common a byte is in what a disk holds: NUL, blanks and 0xFF fill binaries and two-byte
+// text, and the frequent letters fill prose. A rarer byte makes a better probe.
+int Commonness(unsigned char c)
+{
+    if (c == 0x00 || c == ' ' || c == 0xFF)
+        return 3;
+    switch (c) {
+    case 'e': case 't': case 'a': case 'o': case 'i': case 'n': case 's': case 'r': case 'h': case 'l':
+        return 2;
+    default:
+        return c >= 'a' && c <= 'z' ? 1 : 0;
+    }
+}
+
+// The two needle bytes tested for sixteen or thirty-two starts at once: the rarest ones, so
+// that few starts go on to a full comparison (y NUL y NUL tests both y, not a y and a NUL
+// that every two-byte character has).
+struct Probes {
+    std::size_t first;
+    std::size_t second;
+};
+
+Probes ChooseProbes(std::string_view needle)
+{
+    const auto rarest = [&](std::size_t skip) {
+        std::size_t best = skip == 0 ? 1 : 0;
+        for (std::size_t k = 0; k < needle.size(); ++k) {
+            if (k != skip && Commonness(static_cast<unsigned char>(needle[k]))
+                                 < Commonness(static_cast<unsigned char>(needle[best])))
+                best = k;
+        }
+        return best;
+    };
+    const std::size_t first = rarest(needle.size());
+    return {first, rarest(first)};
+}
+
+bool HoldsNeedleAt(const char* at, std::string_view needle)
+{
+    for (std::size_t k = 0; k < needle.size(); ++k) {
+        if (at[k] != needle[k])
+            return false;
+    }
+    return true;
+}
+
+// The first start in [i, lastStart] where needle occurs, testing starts a vector at a time
+// while a whole vector of them fits; i is left at the first start not yet tested.
+#if defined(__SSE2__)
+std::size_t FindInVectors16(const char* data, std::size_t& i, std::size_t lastStart, std::string_view needle,
+                            Probes probes)
+{
+    const __m128i first = _mm_set1_epi8(needle[probes.first]);
+    const __m128i second = _mm_set1_epi8(needle[probes.second]);
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes.first));
+        const __m128i atSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes.second));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atSecond, second))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (HoldsNeedleAt(data + at, needle))
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+#if defined(__x86_64__)
+// Which of the 32 starts from at agree with the needle on both probe bytes, one bit a start.
+__attribute__((target("avx2"))) inline unsigned ProbeHits32(const char* at, Probes probes, __m256i first, __m256i second)
+{
+    const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.first));
+    const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.second));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+}
+
+__attribute__((target("avx2"))) std::size_t FindInVectors32(const char* data, std::size_t& i, std::size_t lastStart,
+                                                            std::string_view needle, Probes probes)
+{
+    const __m256i first = _mm256_set1_epi8(needle[probes.first]);
+    const __m256i second = _mm256_set1_epi8(needle[probes.second]);
+    // Two vectors a step: one branch for 64 starts where nearly all of them miss.
+    for (; i + 64 <= lastStart + 1; i += 64) {
+        std::uint64_t mask = ProbeHits32(data + i, probes, first, second)
+                             | static_cast<std::uint64_t>(ProbeHits32(data + i + 32, probes, first, second)) << 32;
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (HoldsNeedleAt(data + at, needle))
+                return at;
+        }
+    }
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        for (unsigned mask = ProbeHits32(data + i, probes, first, second); mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (HoldsNeedleAt(data + at, needle))
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
 
 // 0-based index of needle (at least two bytes) in text at or after from, or npos.
 std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view needle)
@@ -18,32 +127,23 @@ std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view n
     if (m > n || from > n - m)
         return std::string_view::npos;
     const char* data = text.data();
-    const char firstByte = needle.front();
-    const char lastByte = needle.back();
-    std::size_t i = from;
     const std::size_t lastStart = n - m;
-#if defined(__SSE2__)
-    // Most of a block holds no candidate at all: test sixteen starts at once against the
-    // needle's first and last byte and compare in full only where both agree.
-    const __m128i first = _mm_set1_epi8(firstByte);
-    const __m128i last = _mm_set1_epi8(lastByte);
-    while (i + 16 <= lastStart + 1) {
-        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(data + at + 1, needle.data() + 1, m - 2) == 0)
-                return at;
-            mask &= mask - 1;
-        }
-        i += 16;
+    const Probes probes = ChooseProbes(needle);
+    std::size_t i = from;
+    // Most of a block holds no candidate at all: test many starts at once against two of the
+    // needle's bytes and compare in full only where both agree.
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        if (const std::size_t at = FindInVectors32(data, i, lastStart, needle, probes); at != std::string_view::npos)
+            return at;
     }
 #endif
+#if defined(__SSE2__)
+    if (const std::size_t at = FindInVectors16(data, i, lastStart, needle, probes); at != std::string_view::npos)
+        return at;
+#endif
     for (; i <= lastStart; ++i) {
-        if (data[i] == firstByte && data[i + m - 1] == lastByte
-            && std::memcmp(data + i + 1, needle.data() + 1, m - 2) == 0)
+        if (HoldsNeedleAt(data + i, needle))
             return i;
     }
     return std::string_view::npos;

@@ -1,6 +1,7 @@
 #include "audit/detect/DateKeywords.h"
 
 #include "audit/detect/ByteSearch.h"
+#include "audit/detect/CpuFeatures.h"
 #include "audit/detect/FindingReport.h"
 #include "audit/detect/Pattern.h"
 
@@ -8,7 +9,9 @@
 #include <array>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -92,6 +95,31 @@ bool KeywordAround(std::string_view text, std::size_t dateAt, const KeywordText&
            && HoldsAt(text, at + 4 * width, keyword.after, twoByte);
 }
 
+#if defined(__x86_64__)
+// The 32-byte form of the loop below, for CPUs with AVX2: tests the starts from i while a
+// whole vector of them fits and leaves i at the first start not yet tested.
+template <typename Found>
+__attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std::size_t& i, std::size_t lastStart,
+                                                         std::size_t lastOffset, Found& found)
+{
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    const __m256i d = _mm256_set1_epi8('d');
+    const __m256i e = _mm256_set1_epi8('e');
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const __m256i first = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), caseBit);
+        const __m256i last =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + lastOffset)), caseBit);
+        unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, d), _mm256_cmpeq_epi8(last, e))));
+        for (; mask != 0; mask &= mask - 1) {
+            if (found(i + static_cast<std::size_t>(__builtin_ctz(mask))))
+                return true;
+        }
+    }
+    return false;
+}
+#endif
+
 // Calls found(i) for every byte index i whose byte is d or D and whose byte lastOffset
 // further on is e or E, until found returns true. Most blocks hold no such pair.
 template <typename Found>
@@ -103,6 +131,10 @@ bool AnyDateCandidate(std::string_view text, std::size_t lastOffset, Found found
         return false;
     const std::size_t lastStart = n - 1 - lastOffset;
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (HasAvx2() && AnyDateCandidateIn32(data, i, lastStart, lastOffset, found))
+        return true;
+#endif
 #if defined(__SSE2__)
     const __m128i caseBit = _mm_set1_epi8(0x20);
     const __m128i d = _mm_set1_epi8('d');
@@ -200,9 +232,13 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
     context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
 
     const std::vector<KeywordLoop>& loops = KeywordLoops();
+    // The two-byte stems hold NUL, which text files lack: one byte search spares their passes.
+    const bool holdsNul = InStr(1, text, "\0"sv) > 0;
     std::array<std::int64_t, 6> first{};
-    for (std::size_t i = 0; i < loops.size(); ++i)
-        first[i] = static_cast<std::int64_t>(InStr(1, text, loops[i].stem));
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (holdsNul || loops[i].stem.find('\0') == std::string_view::npos)
+            first[i] = static_cast<std::int64_t>(InStr(1, text, loops[i].stem));
+    }
     // A stem at position 1 belongs to a keyword that began in the previous block.
     if (std::none_of(first.begin(), first.end(), [](std::int64_t p) { return p >= 2; }))
         return;

@@ -1,5 +1,7 @@
 #include "audit/detect/Pattern.h"
 
+#include <algorithm>
+
 namespace quernal {
 
 namespace {
@@ -70,14 +72,43 @@ Pattern::Pattern(std::string_view pattern) : m_text(pattern)
         m_tokens.push_back(token);
         ++i;
     }
+    const auto stars = std::count_if(m_tokens.begin(), m_tokens.end(), [](const Token& t) { return t.star; });
+    if (stars == 0)
+        m_anchor = Anchor::Whole;
+    else if (stars == 1 && m_tokens.size() > 1 && m_tokens.front().star)
+        m_anchor = Anchor::End;
+    else if (stars == 1 && m_tokens.size() > 1 && m_tokens.back().star)
+        m_anchor = Anchor::Start;
+}
+
+bool Pattern::TokensMatchAt(std::string_view text, std::size_t at, std::size_t firstToken, std::size_t tokenCount) const
+{
+    for (std::size_t k = 0; k < tokenCount; ++k) {
+        if (!m_tokens[firstToken + k].accepts.test(static_cast<unsigned char>(text[at + k])))
+            return false;
+    }
+    return true;
 }
 
 bool Pattern::Matches(std::string_view text) const
 {
-    // Every token but "*" takes exactly one character, so the classic greedy walk that
-    // returns to the latest star on a mismatch finds a match whenever one exists.
     const std::size_t n = text.size();
     const std::size_t m = m_tokens.size();
+    // Every token but "*" takes exactly one character, so a pattern with its only star at one
+    // end fixes where each of its other tokens lies: the date tables are all of this kind and
+    // are matched for every candidate.
+    switch (m_anchor) {
+    case Anchor::Whole:
+        return n == m && TokensMatchAt(text, 0, 0, m);
+    case Anchor::End:
+        return n >= m - 1 && TokensMatchAt(text, n - (m - 1), 1, m - 1);
+    case Anchor::Start:
+        return n >= m - 1 && TokensMatchAt(text, 0, 0, m - 1);
+    case Anchor::None:
+        break;
+    }
+    // Otherwise the classic greedy walk that returns to the latest star on a mismatch finds a
+    // match whenever one exists.
     std::size_t t = 0;
     std::size_t p = 0;
     std::size_t starToken = m;

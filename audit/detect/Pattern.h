@@ -36,8 +36,14 @@ private:
         std::bitset<256> accepts;   // for a one-character token
     };
 
+    // Where the tokens sit when the pattern has no star or its only star at one end.
+    enum class Anchor { None, Whole, Start, End };
+
+    bool TokensMatchAt(std::string_view text, std::size_t at, std::size_t firstToken, std::size_t tokenCount) const;
+
     std::string m_text;
     std::vector<Token> m_tokens;
+    Anchor m_anchor = Anchor::None;
 };
 
 // Compiles and matches in one call; for patterns used once.

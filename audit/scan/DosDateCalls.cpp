@@ -3,6 +3,7 @@
 #include "audit/detect/ByteSearch.h"
 #include "audit/scan/HexText.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -40,10 +41,15 @@ void FindDosDateCalls(std::string_view block, ScanState& state)
     const std::size_t length = block.size();
     std::array<std::string, 3> h;
 
-    std::size_t a = InStr(1, block, kDateRead);
-    std::size_t b = InStr(1, block, kDateSet);
-    std::size_t c = InStr(1, block, kThirdSequence);
-    std::size_t d = InStr(1, block, kDosCall);
+    // Each sequence holds a B4 or a CD byte, and most blocks (text) hold neither: two byte
+    // searches then answer for all four sequences, and otherwise each search starts at the
+    // first byte its sequence can start at.
+    const std::size_t firstB4 = InStr(1, block, "\xB4"sv);
+    const std::size_t firstCD = InStr(1, block, "\xCD"sv);
+    std::size_t a = firstB4 > 0 && firstCD > 0 ? InStr(firstB4, block, kDateRead) : 0;
+    std::size_t b = firstB4 > 0 && firstCD > 0 ? InStr(firstB4, block, kDateSet) : 0;
+    std::size_t c = firstB4 > 0 ? InStr(std::max<std::size_t>(firstB4 - 1, 1), block, kThirdSequence) : 0;
+    std::size_t d = firstCD > 0 ? InStr(firstCD, block, kDosCall) : 0;
 
     if (a > 0 || b > 0 || c > 0) {
         std::size_t i = 0;

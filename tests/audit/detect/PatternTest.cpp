@@ -51,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"[]]", "]", true}, MatchCase{"[[]", "[", true}, MatchCase{"a]", "a]", true},
         // Special characters only have their meaning outside lists.
         MatchCase{"[*]", "*", true}, MatchCase{"[*]", "x", false}, MatchCase{"[?#]", "#", true},
-        MatchCase{"[(][)]", "()", true}));
+        MatchCase{"[(][)]", "()", true},
+        // A star only at one end pins the other tokens to the other end of the text.
+        MatchCase{"ab*", "ab", true}, MatchCase{"ab*", "abxy", true}, MatchCase{"ab*", "a", false},
+        MatchCase{"ab*", "xab", false}, MatchCase{"ab*", "", false}, MatchCase{"*ab", "ab", true},
+        MatchCase{"*ab", "b", false}, MatchCase{"*ab", "abx", false}, MatchCase{"*ab", "", false},
+        MatchCase{"[]*ab", "xab", true}, MatchCase{"ab*[]", "abx", true}, MatchCase{"**ab**", "xaby", true},
+        MatchCase{"*[dD]/[yY][yY][!yY=]", "xxd/yy.", true}, MatchCase{"*[dD]/[yY][yY][!yY=]", "d/yy=", false},
+        MatchCase{"[!yY=][yY][yY]-[mM]*", "=yy-m", false}, MatchCase{"[!yY=][yY][yY]-[mM]*", " yy-mm", true}));
 
 TEST(Pattern, RefusesUnclosedListsAndFallingRanges)
 {

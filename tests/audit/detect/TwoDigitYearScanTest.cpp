@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{.name = "TwoByteYearMonthDay", .text = tqxtest::Wide("qqqqqqqqqqqqqqq yy/mm/dd qqqqqqqqqqqqqqq"),
                  .wide = true, .logged = {37}, .candidates = 1, .remedial = 1},
         YearCase{.name = "SingleByteTextInTheTwoBytePass", .text = kDayMonthYear, .wide = true},
-        YearCase{.name = "TwoByteTextInTheSingleBytePass", .text = tqxtest::Wide("qqqqqqqqqq dd/mm/yy qqqqqqqqqq")}),
+        YearCase{.name = "TwoByteTextInTheSingleBytePass", .text = tqxtest::Wide("qqqqqqqqqq dd/mm/yy qqqqqqqqqq")},
+        // Blocks without NUL skip the two-byte search: the year's own NULs must count.
+        YearCase{.name = "TwoByteYearHoldsTheBlocksOnlyNuls", .text = Block(40, {{37, std::string("y\0y\0", 4)}}),
+                 .wide = true, .candidates = 1},
+        YearCase{.name = "TwoByteYearOpensTheBlock", .text = Block(40, {{1, std::string("Y\0Y\0", 4)}}),
+                 .wide = true, .candidates = 1}),
     [](const testing::TestParamInfo<YearCase>& info) { return std::string(info.param.name); });
 
 TEST(TwoDigitYearScan, ADosCallAlreadyLoggedForTheFileIsNotCountedAgain)
