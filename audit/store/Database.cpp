@@ -129,6 +129,9 @@ Database Database::Create(const std::string& path)
     if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         ThrowOpenError(db, path, "cannot be created");
     Database database(db, path);
+    // A scan commits thousands of rows at once: larger pages mean fewer, larger writes to the
+    // write-ahead log and back. The size must be set before the log is switched on.
+    database.execute("PRAGMA page_size = 16384");
     database.configure();
     return database;
 }
