@@ -49,9 +49,12 @@ std::optional<std::string> ScanWriter::Finish()
 void ScanWriter::WriteQueuedFiles()
 {
     // A batch of files touches index pages all over the log and audit files: a cache that holds
-    // them all keeps SQLite from writing a page out and in again within one batch.
-    for (Database* database : {&m_databases.log, &m_databases.audit, &m_databases.reference})
+    // them all keeps SQLite from writing a page out and in again within one batch. The
+    // savepoint of each file keeps its undo pages in memory instead of a temporary file.
+    for (Database* database : {&m_databases.log, &m_databases.audit, &m_databases.reference}) {
         database->execute("PRAGMA cache_size = -32768");
+        database->execute("PRAGMA temp_store = MEMORY");
+    }
     WriteBatch writes({&m_databases.log, &m_databases.audit, &m_databases.reference});
     auto fail = [this](std::optional<std::string> text) {
         std::lock_guard lock(m_mutex);

@@ -1,5 +1,6 @@
 #include "audit/store/FindingLog.h"
 
+#include "audit/detect/ByteSearch.h"
 #include "audit/scan/HexText.h"
 #include "audit/store/OwnershipRecord.h"
 
@@ -76,13 +77,24 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
             insert.bindText(3, finding.linkText);
         insert.bindText(7, finding.timeText);
         insert.run();
-        // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
-        std::string recordPath = path;
-        std::string recordOffset = finding.offset;
-        if (hadOffsetRows)
+    }
+
+    if (hadOffsetRows) {
+        for (const PendingFinding& finding : findings) {
+            // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
+            std::string recordPath = path;
+            std::string recordOffset = finding.offset;
             RecordFindingOffset(audit, recordPath, recordOffset);
-        else
-            AppendFindingOffset(audit, recordPath, recordOffset);
+        }
+        return;
+    }
+    // Each offset of the scan comes once, so none replaces another.
+    Statement& append = audit.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)");
+    append.reset();
+    append.bindText(1, LowerCaseAscii(path));
+    for (const PendingFinding& finding : findings) {
+        append.bindText(2, finding.offset);
+        append.run();
     }
 }
 

@@ -71,13 +71,6 @@ void RecordFileOwnership(Database& auditDb, std::string& path, const std::string
         .run();
 }
 
-void AppendFindingOffset(Database& auditDb, std::string& path, std::string& offset)
-{
-    path = LowerCaseAscii(std::move(path));
-    BlankToSpace(offset);
-    auditDb.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)").bindAll({path, offset}).run();
-}
-
 void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset)
 {
     path = LowerCaseAscii(std::move(path));
@@ -87,7 +80,7 @@ void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offs
     auditDb.statement("DELETE FROM FileComp WHERE PathName = ?2 AND Hex = ?1 AND PathName = ?2 COLLATE BINARY")
         .bindAll({offset, path})
         .run();
-    AppendFindingOffset(auditDb, path, offset);
+    auditDb.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)").bindAll({path, offset}).run();
 }
 
 } // namespace quernal

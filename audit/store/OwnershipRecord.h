@@ -34,8 +34,5 @@ void RecordFileOwnership(Database& auditDb, std::string& path, const std::string
 // regard to case) and exactly the same lower-case path. `path` is lower-cased in place and a
 // blank `offset` becomes a single blank.
 void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset);
-// The same for a caller that knows the path has no row with this offset (its rows were looked
-// at when its scan began, and the offset is new in that scan): no search for a row to replace.
-void AppendFindingOffset(Database& auditDb, std::string& path, std::string& offset);
 
 } // namespace quernal
