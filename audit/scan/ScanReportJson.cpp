@@ -40,16 +40,15 @@ std::size_t Utf8SequenceLength(const std::string& text, std::size_t i)
     return length;
 }
 
-std::string Bool(bool value)
+const char* Bool(bool value)
 {
     return value ? "true" : "false";
 }
 
-} // namespace
-
-std::string JsonString(const std::string& bytes)
+// Appends the text as a JSON string; a report of thousands of findings is built in one piece.
+void AppendJsonString(std::string& out, const std::string& bytes)
 {
-    std::string out = "\"";
+    out += '"';
     for (std::size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         char escape[8];
@@ -77,26 +76,41 @@ std::string JsonString(const std::string& bytes)
         }
         ++i;
     }
-    return out + "\"";
+    out += '"';
+}
+
+} // namespace
+
+std::string JsonString(const std::string& bytes)
+{
+    std::string out;
+    AppendJsonString(out, bytes);
+    return out;
 }
 
 std::string FileReportJson(const FileReport& report)
 {
-    std::string findings;
-    for (const LoggedFinding& finding : report.findings) {
-        findings += findings.empty() ? "" : ", ";
-        findings += "{\"offset\": " + JsonString(finding.offset) + ", \"link\": " + JsonString(finding.linkDate) + "}";
+    std::string line = "{\"path\": ";
+    AppendJsonString(line, report.displayPath);
+    line += ", \"size\": " + std::to_string(report.size) + ", \"findings\": [";
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        line += i == 0 ? "{\"offset\": " : ", {\"offset\": ";
+        AppendJsonString(line, report.findings[i].offset);
+        line += ", \"link\": ";
+        AppendJsonString(line, report.findings[i].linkDate);
+        line += '}';
     }
-    std::string line = "{\"path\": " + JsonString(report.displayPath) + ", \"size\": " + std::to_string(report.size) +
-                       ", \"findings\": [" + findings + "], \"remedial\": " + std::to_string(report.remedial) +
-                       ", \"safe\": " + std::to_string(report.safe) +
-                       ", \"candidates\": " + std::to_string(report.candidates) +
-                       ", \"listed_remedial\": " + Bool(report.listedRemedial) +
-                       ", \"listed_safe\": " + Bool(report.listedSafe) + ", \"flagged\": " + Bool(report.flagged) +
-                       ", \"positive\": " + Bool(report.positive);
-    if (!report.error.empty())
-        line += ", \"error\": " + JsonString(report.error);
-    return line + "}";
+    line += "], \"remedial\": " + std::to_string(report.remedial) + ", \"safe\": " + std::to_string(report.safe) +
+            ", \"candidates\": " + std::to_string(report.candidates) +
+            ", \"listed_remedial\": " + Bool(report.listedRemedial) +
+            ", \"listed_safe\": " + Bool(report.listedSafe) + ", \"flagged\": " + Bool(report.flagged) +
+            ", \"positive\": " + Bool(report.positive);
+    if (!report.error.empty()) {
+        line += ", \"error\": ";
+        AppendJsonString(line, report.error);
+    }
+    line += '}';
+    return line;
 }
 
 std::string SummaryJson(std::int64_t files, std::int64_t bytes, std::int64_t remedial, std::int64_t safe,

@@ -115,14 +115,18 @@ private:
 
 // The findings as the file's FileLog rows stand once written, in the order of their file
 // positions.
-std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
+std::vector<LoggedFinding> FindingsByPosition(const std::vector<PendingFinding>& findings)
 {
-    std::sort(findings.begin(), findings.end(),
-              [](const PendingFinding& a, const PendingFinding& b) { return a.position < b.position; });
+    std::vector<const PendingFinding*> order;
+    order.reserve(findings.size());
+    for (const PendingFinding& finding : findings)
+        order.push_back(&finding);
+    std::sort(order.begin(), order.end(),
+              [](const PendingFinding* a, const PendingFinding* b) { return a->position < b->position; });
     std::vector<LoggedFinding> rows;
-    rows.reserve(findings.size());
-    for (PendingFinding& finding : findings)
-        rows.push_back({std::move(finding.offset), std::move(finding.linkText)});
+    rows.reserve(order.size());
+    for (const PendingFinding* finding : order)
+        rows.push_back({finding->offset, finding->linkText});
     return rows;
 }
 
