@@ -69,15 +69,17 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
     insert.bindText(4, identity.CurrentUserID);
     insert.bindText(5, identity.CurrentAuthCode);
     insert.bindText(6, identity.CurrentCompID);
+    // The findings outlive the loop's binds, which the reset after it lets go of.
     for (const PendingFinding& finding : findings) {
-        insert.bindText(2, finding.offset);
+        insert.bindTextInPlace(2, finding.offset);
         if (finding.linkText.empty())
             insert.bind(3, FieldValue());
         else
-            insert.bindText(3, finding.linkText);
-        insert.bindText(7, finding.timeText);
+            insert.bindTextInPlace(3, finding.linkText);
+        insert.bindTextInPlace(7, finding.timeText);
         insert.run();
     }
+    insert.reset();
 
     if (hadOffsetRows) {
         for (const PendingFinding& finding : findings) {
@@ -93,9 +95,10 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
     append.reset();
     append.bindText(1, LowerCaseAscii(path));
     for (const PendingFinding& finding : findings) {
-        append.bindText(2, finding.offset);
+        append.bindTextInPlace(2, finding.offset);
         append.run();
     }
+    append.reset();
 }
 
 } // namespace quernal

@@ -84,6 +84,13 @@ Statement& Statement::bindText(int index, std::string_view text)
     return *this;
 }
 
+Statement& Statement::bindTextInPlace(int index, std::string_view text)
+{
+    if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        fail("cannot bind a value to");
+    return *this;
+}
+
 bool Statement::step()
 {
     int rc = sqlite3_step(m_stmt);

@@ -29,6 +29,8 @@ public:
     // Text bound without a FieldValue in between, for statements run row after row. Bindings
     // stay after run(), so values common to the rows are bound once.
     Statement& bindText(int index, std::string_view text);
+    // The same without a copy: the text must stay as it is until the statement is reset.
+    Statement& bindTextInPlace(int index, std::string_view text);
     Statement& reset();
 
     // Steps once; true while a row is available.
