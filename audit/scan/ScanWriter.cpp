@@ -102,7 +102,7 @@ void ScanWriter::WriteQueuedFiles()
     }
 }
 
-void ScanWriter::WriteFile(ScannedFile& file)
+void ScanWriter::WriteFile(const ScannedFile& file)
 {
     ClearFileLog(m_databases.log, file.path);
     WriteFileFindings(m_databases.log, m_databases.audit, file.path, file.findings, m_identity);

@@ -68,7 +68,7 @@ public:
 
 private:
     void WriteQueuedFiles();
-    void WriteFile(ScannedFile& file);
+    void WriteFile(const ScannedFile& file);
 
     // How far the scan may run ahead: enough to go on while the identity is checked, little
     // enough to bound the memory the waiting findings take.
