@@ -2,6 +2,8 @@
 
 #include "audit/scan/WriteBatch.h"
 #include "audit/store/FlaggedFileList.h"
+#include "audit/store/StoreError.h"
+#include "audit/store/WalCheckpointer.h"
 
 #include <exception>
 
@@ -55,7 +57,17 @@ void ScanWriter::WriteQueuedFiles()
         database->execute("PRAGMA cache_size = -32768");
         database->execute("PRAGMA temp_store = MEMORY");
     }
-    WriteBatch writes({&m_databases.log, &m_databases.audit, &m_databases.reference});
+    // Commits come often and copying them into the database files is left to a thread of its
+    // own, so that the end of the run has little left to copy.
+    std::optional<WalCheckpointer> checkpointer;
+    try {
+        checkpointer.emplace(std::vector<std::string>{m_databases.log.path(), m_databases.audit.path()});
+        m_databases.log.execute("PRAGMA wal_autocheckpoint = 0");
+        m_databases.audit.execute("PRAGMA wal_autocheckpoint = 0");
+    } catch (const StoreError&) {
+        checkpointer.reset();   // the writer's own commits copy them, as usual
+    }
+    WriteBatch writes({&m_databases.log, &m_databases.audit, &m_databases.reference}, kCommitAge);
     auto fail = [this](std::optional<std::string> text) {
         std::lock_guard lock(m_mutex);
         m_error = std::move(text);
@@ -86,7 +98,8 @@ void ScanWriter::WriteQueuedFiles()
             }
             writes.BeginFile();
             WriteFile(file);
-            writes.EndFile();
+            if (writes.EndFile() && checkpointer)
+                checkpointer->Request();
             if (m_reporter)
                 m_reporter(file.report);
         }

@@ -8,6 +8,7 @@
 #include "audit/store/OwnershipRecord.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -36,8 +37,9 @@ struct ScannedFile {
 
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in
 // the order they were scanned. Each file's writes are whole or absent: a batch of files is
-// committed together (WriteBatch). A store error ends the writing: the file it hit is taken
-// back and later files are dropped; the scan learns of it through failed().
+// committed together (WriteBatch), and a checkpointer beside the writer copies each commit
+// into the database files (WalCheckpointer). A store error ends the writing: the file it hit
+// is taken back and later files are dropped; the scan learns of it through failed().
 class ScanWriter {
 public:
     struct Databases {
@@ -74,6 +76,7 @@ private:
     // enough to bound the memory the waiting findings take.
     static constexpr std::size_t kMaxQueuedFiles = 4096;
     static constexpr std::size_t kMaxQueuedFindings = 200000;
+    static constexpr std::chrono::milliseconds kCommitAge{100};
 
     Databases m_databases;
     std::function<std::optional<Identity>()> m_identityCheck;

@@ -34,12 +34,14 @@ void WriteBatch::BeginFile()
     m_fileOpen = true;
 }
 
-void WriteBatch::EndFile()
+bool WriteBatch::EndFile()
 {
     Execute("RELEASE file");
     m_fileOpen = false;
-    if (std::chrono::steady_clock::now() - m_started >= m_maxAge)
-        Commit();
+    if (std::chrono::steady_clock::now() - m_started < m_maxAge)
+        return false;
+    Commit();
+    return true;
 }
 
 void WriteBatch::AbandonFile()

@@ -20,8 +20,9 @@ public:
     WriteBatch& operator=(const WriteBatch&) = delete;
 
     void BeginFile();
-    // The file's writes join the batch; the batch is committed when it is old enough.
-    void EndFile();
+    // The file's writes join the batch; the batch is committed when it is old enough. Returns
+    // true when it was.
+    bool EndFile();
     // The file's writes are taken back; the files before it stay in the batch.
     void AbandonFile();
     // Commits the files of the batch (an open file is taken back first).

@@ -34,7 +34,7 @@ TEST_F(WriteBatchTest, AnAbandonedFileGoesAloneAndTheWholeFilesBeforeItAreCommit
     WriteBatch batch({&log, &audit}, std::chrono::hours(1));
     batch.BeginFile();
     writeFile("/a");
-    batch.EndFile();
+    EXPECT_FALSE(batch.EndFile());
     batch.BeginFile();
     writeFile("/b");
     EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 0) << "nothing is visible before the commit";
@@ -66,7 +66,7 @@ TEST_F(WriteBatchTest, AnOldBatchIsCommittedAtTheEndOfAFile)
     WriteBatch batch({&log, &audit}, std::chrono::milliseconds(0));
     batch.BeginFile();
     writeFile("/a");
-    batch.EndFile();
+    EXPECT_TRUE(batch.EndFile());
     EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1);
 }
 
