@@ -8,11 +8,11 @@
 #include "audit/store/ProgramFolderSetup.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "bench/detect/DetectionCorpus.h"
+#include "tests/support/TempProgramFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -51,25 +51,19 @@ public:
 struct BenchFolder {
     BenchFolder()
     {
-        root = std::filesystem::temp_directory_path() / ("tqx-bench-detect-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "share");
-        programFolder = (root / "prog").string() + "/";
-        SetUpProgramFolder(programFolder, (root / "share").string() + "/");
-        Database reference = OpenAuditDatabase(programFolder, AuditDb::Tqx);
+        Database reference = program.open(AuditDb::Tqx);
         separators = LoadSeparatorTable(reference);
     }
-    ~BenchFolder() { std::filesystem::remove_all(root); }
 
     std::string corpus(const std::string& name, const std::string& chunk, std::uint64_t size)
     {
-        const std::string path = (root / name).string();
+        const std::string path = program.temp().path() + name;
         if (!std::filesystem::exists(path))
             tqxbench::WriteRepeated(path, chunk, size);
         return path;
     }
 
-    std::filesystem::path root;
-    std::string programFolder;
+    tqxtest::TempProgramFolder program;
     SeparatorTable separators;
 };
 
@@ -125,11 +119,12 @@ void BM_LogFindings(benchmark::State& run)
     const Identity identity{"BENCH", "FP", "PC"};
     for (auto _ : run) {
         run.PauseTiming();
-        std::filesystem::remove(Folder().programFolder + "LOG.dat");
-        std::filesystem::remove(Folder().programFolder + "TQXAUDIT.dat");
-        SetUpProgramFolder(Folder().programFolder, (Folder().root / "share").string() + "/");
-        Database log = OpenAuditDatabase(Folder().programFolder, AuditDb::Log);
-        Database audit = OpenAuditDatabase(Folder().programFolder, AuditDb::TqxAudit);
+        const tqxtest::TempProgramFolder& program = Folder().program;
+        std::filesystem::remove(program.file(AuditDb::Log));
+        std::filesystem::remove(program.file(AuditDb::TqxAudit));
+        SetUpProgramFolder(program.path(), program.temp().path() + "no-shipped-files/");
+        Database log = program.open(AuditDb::Log);
+        Database audit = program.open(AuditDb::TqxAudit);
         FileFindings findings([] { return std::string("01/01/2000 00:00:00"); });
         run.ResumeTiming();
         for (int file = 0; file < kFiles; ++file) {

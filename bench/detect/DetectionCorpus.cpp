@@ -17,17 +17,18 @@ const std::vector<std::string>& Words()
     return words;
 }
 
+} // namespace
+
 std::string Utf16(const std::string& text)
 {
     std::string wide;
+    wide.reserve(2 * text.size());
     for (const char c : text) {
         wide += c;
         wide += '\0';
     }
     return wide;
 }
-
-} // namespace
 
 std::string CandidateFreeText(std::size_t size, std::uint32_t seed)
 {

@@ -13,6 +13,9 @@ std::string CandidateFreeText(std::size_t size, std::uint32_t seed);
 // text with the named formats, UTF-16 text with both, and binary bytes with DOS calls.
 std::string MixedCorpus(std::size_t size, std::uint32_t seed);
 
+// The text as UTF-16 little-endian: each byte followed by a NUL.
+std::string Utf16(const std::string& text);
+
 // Writes size bytes to path by repeating chunk, never holding more than the chunk.
 void WriteRepeated(const std::string& path, const std::string& chunk, std::uint64_t size);
 

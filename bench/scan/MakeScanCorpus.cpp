@@ -32,18 +32,6 @@ std::string Binary(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
-std::string Utf16Text(std::size_t size, std::uint32_t seed)
-{
-    const std::string narrow = SparseText(size / 2, seed);
-    std::string wide;
-    wide.reserve(size);
-    for (char c : narrow) {
-        wide += c;
-        wide += '\0';
-    }
-    return wide;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,7 +62,7 @@ int main(int argc, char** argv)
             content = tqxbench::MixedCorpus(size, seed);
             extension = ".bas";
         } else {
-            content = Utf16Text(size, seed);
+            content = tqxbench::Utf16(SparseText(size / 2, seed));
             extension = ".ini";
         }
         const std::filesystem::path folder = root / ("d" + std::to_string(n % 7)) / ("e" + std::to_string(n % 5));

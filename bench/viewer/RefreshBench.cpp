@@ -5,6 +5,7 @@
 
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/FakeProc.h"
+#include "tests/support/GuiApplication.h"
 #include "tests/viewer/GuiTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ void BM_ReadSnapshot(benchmark::State& state)
     tasklens::ProcFsSource source(FakeProcRoot());
     for (auto _ : state) {
         const tasklens::ProcessSnapshot snapshot = tasklens::TakeSnapshot(source);
-        benchmark::DoNotOptimize(snapshot.moduleCount);
+        benchmark::DoNotOptimize(snapshot);
     }
 }
 BENCHMARK(BM_ReadSnapshot)->Unit(benchmark::kMillisecond);
@@ -76,7 +77,7 @@ BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    tasklens::test::EnsureQtApplication();
+    tqxtest::GuiApplication();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 #include "viewer/ui/ExeIcons.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/GuiApplication.h"
 #include "tests/viewer/GuiTestSupport.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ class ExeIconsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureQtApplication();
+        tqxtest::GuiApplication();
         m_oldSearchPaths = QIcon::themeSearchPaths();
         m_oldTheme = QIcon::themeName();
         m_icons.write("icons/tqxtest/index.theme",

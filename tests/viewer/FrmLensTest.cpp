@@ -5,6 +5,7 @@
 
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/FakeProc.h"
+#include "tests/support/GuiApplication.h"
 #include "tests/viewer/GuiTestSupport.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ class FrmLensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureQtApplication();
+        tqxtest::GuiApplication();
         // Process 1 has the executable and one library, process 2 two libraries, process 3 two.
         FakeProcess alpha = TypicalProcess(100, "/usr/bin/Alpha", 1, 2);
         alpha.ppid = 42;

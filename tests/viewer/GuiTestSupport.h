@@ -8,9 +8,6 @@
 
 namespace tasklens::test {
 
-// The one QApplication of a test program, made on first use and offscreen.
-void EnsureQtApplication();
-
 // Records every box instead of showing it.
 class RecordingMessageBox : public MessageBox {
 public:

@@ -6,6 +6,7 @@
 
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/FakeProc.h"
+#include "tests/support/GuiApplication.h"
 #include "tests/viewer/GuiTestSupport.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ class ViewerStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureQtApplication();
+        tqxtest::GuiApplication();
         test::WriteFakeProcess(m_proc.path(), test::TypicalProcess(10, "/usr/bin/first", 2, 1));
         test::WriteFakeProcess(m_proc.path(), test::TypicalProcess(20, "/usr/bin/second", 1, 1));
     }

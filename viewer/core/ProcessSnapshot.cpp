@@ -13,9 +13,6 @@ ProcessSnapshot TakeSnapshot(ProcessSource& source)
         }
         process.threads = source.ReadThreads(entry.pid);
         process.entry = std::move(entry);
-        snapshot.moduleCount += process.modules.size();
-        snapshot.threadCount += process.threads.size();
-        snapshot.heapCount += process.heaps.size();
         snapshot.processes.push_back(std::move(process));
     }
     return snapshot;

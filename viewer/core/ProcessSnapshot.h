@@ -2,7 +2,6 @@
 
 #include "viewer/platform/ProcessSource.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace tasklens {
@@ -19,9 +18,6 @@ struct ProcessSnapshot {
     };
 
     std::vector<Process> processes;
-    std::size_t moduleCount = 0;
-    std::size_t threadCount = 0;
-    std::size_t heapCount = 0;
 };
 
 ProcessSnapshot TakeSnapshot(ProcessSource& source);

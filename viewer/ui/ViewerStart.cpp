@@ -3,7 +3,6 @@
 #include "viewer/core/StartSwitch.h"
 #include "viewer/core/WinVersion.h"
 #include "viewer/ui/MessageBox.h"
-#include "viewer/ui/WaitCursor.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +20,6 @@ std::unique_ptr<FrmLens> StartViewer(const std::string& argumentText, const std:
         window->ApplyNtLayout();
     window->show();
     QCoreApplication::processEvents();
-    const WaitCursor hourglass;
     window->Refresh();
     return window;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/ui/MessageBox.h"
+#include "tests/support/GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-class QApplication;
-
 namespace tqxtest {
-
-// The one QApplication of a GUI test program, offscreen unless QT_QPA_PLATFORM says otherwise.
-QApplication& GuiApplication();
 
 // Closes any modal window the moment it is shown and remembers its title, so that a test
 // that would otherwise hang in a modal loop fails instead.
