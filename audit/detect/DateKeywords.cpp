@@ -244,7 +244,7 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
         return;
 
     const auto L = static_cast<std::int64_t>(text.size());
-    const std::int64_t base = state.BlockIndex * kBlockSize - state.BlockOverlap * state.BlockIndex;
+    const std::int64_t base = state.BlockStart();
     bool found = false;
     for (std::size_t i = 0; i < loops.size(); ++i) {
         const KeywordLoop& loop = loops[i];

@@ -92,7 +92,7 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
 {
     ScanState& state = context.state;
     const auto L = static_cast<std::int64_t>(text.size());
-    const std::int64_t base = state.BlockIndex * kBlockSize - state.BlockOverlap * state.BlockIndex;
+    const std::int64_t base = state.BlockStart();
     std::int64_t& last = state.LastAnalysedPos;
 
     // The block just left was a full one, so its positions shift by its length less the

@@ -596,7 +596,6 @@ void CheckFilesPage::OnTimer()
 
 void CheckFilesPage::ApplyChanges(RunDisplayChanges changes)
 {
-    const std::string separator = m_host.locale.ThousandsSeparator();
     if (changes.searching)
         TxtForm1_Searching->setText(Shown(*changes.searching));
     if (changes.blockTail)
@@ -608,7 +607,7 @@ void CheckFilesPage::ApplyChanges(RunDisplayChanges changes)
     if (changes.counts) {
         Label46->setText(QString::number(changes.counts->files));
         // A count over the tree writes its size without the full stop.
-        Label48->setText(Shown(FormatByteCount(changes.counts->bytes, separator)) +
+        Label48->setText(Shown(FormatByteCount(changes.counts->bytes, m_host.locale.ThousandsSeparator())) +
                          (changes.counts->treeCount ? " bytes" : " bytes."));
         Label50->setText("0");
     }

@@ -18,14 +18,6 @@ constexpr std::string_view kDateSet = "\xB4\x2B\xCD\x21"sv;
 constexpr std::string_view kThirdSequence = "\x00\xB4"sv;
 constexpr std::string_view kDosCall = "\xCD\x21"sv;
 
-std::string TrimSpaces(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 void ClearDosCallMarks(ScanState& state)
@@ -37,7 +29,7 @@ void ClearDosCallMarks(ScanState& state)
 
 void FindDosDateCalls(std::string_view block, ScanState& state)
 {
-    const std::int64_t base = state.BlockIndex * kBlockSize - state.BlockOverlap * state.BlockIndex;
+    const std::int64_t base = state.BlockStart();
     const std::size_t length = block.size();
     std::array<std::string, 3> h;
 
@@ -74,9 +66,9 @@ void FindDosDateCalls(std::string_view block, ScanState& state)
             d = d + 4 < length ? InStr(d + 4, block, kDosCall) : 0;
         }
         const std::string gap = "   ";
-        state.LinkTexts[0] = TrimSpaces(h[1] + gap + h[2] + gap + h[0]);
-        state.LinkTexts[1] = TrimSpaces(h[2] + gap + h[1] + gap + h[0]);
-        state.LinkTexts[2] = TrimSpaces(h[0] + gap + h[1] + gap + h[2]);
+        state.LinkTexts[0] = TrimBlanks(h[1] + gap + h[2] + gap + h[0]);
+        state.LinkTexts[1] = TrimBlanks(h[2] + gap + h[1] + gap + h[0]);
+        state.LinkTexts[2] = TrimBlanks(h[0] + gap + h[1] + gap + h[2]);
     }
 }
 

@@ -113,30 +113,46 @@ std::string& TrimAtNull(std::string& text)
 bool IsExcludedFile(std::string& name)
 {
     name = LowerCaseAscii(std::move(name));
+    return IsExcludedLowerName(name);
+}
+
+bool IsExcludedLowerName(const std::string& lowerName)
+{
     for (const Pattern& excluded : ExclusionPatterns()) {
-        if (excluded.Matches(name))
+        if (excluded.Matches(lowerName))
             return true;
     }
     return false;
 }
 
-PatternList::PatternList(const std::string& patterns) : m_text(LowerCaseAscii(patterns))
+std::vector<std::string> SplitPatterns(const std::string& list)
 {
+    std::vector<std::string> patterns;
     std::size_t start = 0;
     while (true) {
-        std::size_t end = m_text.find(';', start);
-        m_patterns.emplace_back(m_text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::size_t end = list.find(';', start);
+        patterns.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
-            break;
+            return patterns;
         start = end + 1;
     }
 }
 
+PatternList::PatternList(const std::string& patterns)
+{
+    for (const std::string& piece : SplitPatterns(LowerCaseAscii(patterns)))
+        m_patterns.emplace_back(piece);
+}
+
 bool PatternList::Matches(const std::string& name) const
 {
-    const std::string lower = LowerCaseAscii(name);
+    return MatchesLowerName(LowerCaseAscii(name));
+}
+
+bool PatternList::MatchesLowerName(const std::string& lowerName) const
+{
     for (const Pattern& pattern : m_patterns) {
-        if (pattern.Matches(lower))
+        if (pattern.Matches(lowerName))
             return true;
     }
     return false;
@@ -171,7 +187,6 @@ FileCount FileWalker::CountFiles(const std::string& start)
 
 void FileWalker::Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile)
 {
-    m_stop = false;
     std::deque<std::string> queue;
     std::set<std::pair<dev_t, ino_t>> visited;
     std::string folder = WithTrailingSlash(start);
@@ -182,7 +197,7 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
     }
 
     bool first = true;
-    while (!m_stop) {
+    while (true) {
         if (!first) {
             if (queue.empty())
                 break;
@@ -191,23 +206,18 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
         }
         if (!IsPseudoFileSystem(folder)) {
             if (DIR* listing = opendir(folder.c_str())) {
-                while (!m_stop) {
-                    const dirent* raw = readdir(listing);
-                    if (!raw)
-                        break;
-                    std::string name = raw->d_name;
-                    TrimAtNull(name);
+                while (const dirent* raw = readdir(listing)) {
+                    const std::string name = raw->d_name;
                     if (name == "." || name == "..")
                         continue;
                     Entry entry = Classify(folder, name.c_str());
                     if (entry.folder) {
                         if (subDirs && visited.insert(entry.id).second)
                             queue.push_back(folder + name + "/");
-                    } else if (entry.file && m_patterns.Matches(name)) {
+                    } else if (entry.file) {
                         std::string lower = LowerCaseAscii(name);
-                        std::string excludedTest = lower;
-                        if (!IsExcludedFile(excludedTest))
-                            perFile(WalkedFile{folder, lower, folder + name, entry.length});
+                        if (m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower))
+                            perFile(WalkedFile{folder, std::move(lower), folder + name, entry.length});
                     }
                     m_tick();
                 }

@@ -16,6 +16,11 @@ std::string& TrimAtNull(std::string& text);
 // Lower-cases the bare name in place; true when it is one of the program's own files or a
 // file the audit never reads (swap files, temporary files, a few system libraries).
 bool IsExcludedFile(std::string& name);
+// The same for a name already in lower case.
+bool IsExcludedLowerName(const std::string& lowerName);
+
+// The pieces of a ";"-separated pattern list, as they stand (not trimmed).
+std::vector<std::string> SplitPatterns(const std::string& list);
 
 // The file list's patterns, separated by ";" (pieces not trimmed), compiled once in lower
 // case. Throws InvalidPattern for a piece the matcher cannot compile, before anything runs.
@@ -24,10 +29,9 @@ public:
     explicit PatternList(const std::string& patterns);
     // The name is lower-cased before matching.
     bool Matches(const std::string& name) const;
-    const std::string& text() const { return m_text; }
+    bool MatchesLowerName(const std::string& lowerName) const;
 
 private:
-    std::string m_text;
     std::vector<Pattern> m_patterns;
 };
 
@@ -64,16 +68,12 @@ public:
     // The files and bytes the walk would scan, over the whole tree.
     FileCount CountFiles(const std::string& start);
 
-    // Set before a walk to stop it after the current entry (a run being cancelled).
-    void requestStop() { m_stop = true; }
-
 private:
     void Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile);
 
     const PatternList& m_patterns;
     bool m_includeSubDirs;
     std::function<void()> m_tick;
-    bool m_stop = false;
 };
 
 } // namespace quernal

@@ -34,19 +34,6 @@ bool Wildcard(const char* name, const char* pattern)
     return *pattern == '\0';
 }
 
-std::vector<std::string> SplitPatterns(const std::string& list)
-{
-    std::vector<std::string> patterns;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = list.find(';', start);
-        patterns.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return patterns;
-        start = end + 1;
-    }
-}
-
 } // namespace
 
 bool FileListMatches(const std::string& name, const std::string& pattern)

@@ -12,13 +12,12 @@ HostRunEnvironment::HostRunEnvironment()
     m_systemDir = LowerCaseAscii(LinuxSystemValues().ReadMachineValue(MachineValue::SysDir));
     m_dateSeparator = locale.DateSeparator();
     m_timeSeparator = locale.TimeSeparator();
-    m_thousandsSeparator = locale.ThousandsSeparator();
 }
 
 RunEnvironment HostRunEnvironment::For(const std::string& programFolder, const Identity& identity) const
 {
     return RunEnvironment{programFolder,   identity,        m_attributes,        m_systemDir,
-                          m_dateSeparator, m_timeSeparator, m_thousandsSeparator};
+                          m_dateSeparator, m_timeSeparator};
 }
 
 } // namespace quernal

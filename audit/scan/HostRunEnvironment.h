@@ -17,7 +17,6 @@ private:
     std::string m_systemDir;
     std::string m_dateSeparator;
     std::string m_timeSeparator;
-    std::string m_thousandsSeparator;
 };
 
 } // namespace quernal

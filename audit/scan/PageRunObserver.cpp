@@ -27,7 +27,11 @@ void PageRunObserver::ShowBlockTail(std::string_view tail)
     if (tail.size() > kBlockTailLength)
         tail.remove_prefix(tail.size() - kBlockTailLength);
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_changes.blockTail = std::string(tail);
+    // Blocks come far more often than the page takes them: the text is overwritten in place.
+    if (m_changes.blockTail)
+        m_changes.blockTail->assign(tail);
+    else
+        m_changes.blockTail.emplace(tail);
 }
 
 void PageRunObserver::AddRemedialResult(const std::string& displayPath, const std::string& realPath)
@@ -40,12 +44,6 @@ void PageRunObserver::AddSafeResult(const std::string& displayPath, const std::s
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_changes.safe.push_back({displayPath, realPath});
-}
-
-void PageRunObserver::TickClock()
-{
-    // The page's own timer moves the clock and the animation, also while one long read
-    // blocks the worker.
 }
 
 void PageRunObserver::ShowCounting(bool counting)

@@ -66,7 +66,6 @@ public:
     void ShowBlockTail(std::string_view tail) override;
     void AddRemedialResult(const std::string& displayPath, const std::string& realPath) override;
     void AddSafeResult(const std::string& displayPath, const std::string& realPath) override;
-    void TickClock() override;
     void ShowCounting(bool counting) override;
     void ShowCounts(std::int64_t files, std::int64_t bytes, bool treeCount) override;
     void ShowFilesScanned(std::int64_t files) override;

@@ -16,13 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace quernal {
 
@@ -39,7 +36,7 @@ struct RunFailure {
 };
 
 // The detection's reports go to the run's observer with the real path of the file being
-// scanned; the run notes what each file added to the result lists.
+// scanned.
 class FileObserver : public ScanObserver {
 public:
     // goOn throws RunStopped when the run must end.
@@ -47,34 +44,18 @@ public:
     {
     }
 
-    void beginFile(const std::string& realPath)
-    {
-        m_realPath = realPath;
-        listedRemedial = false;
-        listedSafe = false;
-    }
+    void beginFile(const std::string& realPath) { m_realPath = realPath; }
 
     void ShowSearching(const std::string& path) override { m_observer.ShowSearching(path); }
     void ShowBlockTail(std::string_view tail) override { m_observer.ShowBlockTail(tail); }
-    void AddRemedialResult(const std::string& path) override
-    {
-        listedRemedial = true;
-        m_observer.AddRemedialResult(path, m_realPath);
-    }
-    void AddSafeResult(const std::string& path) override
-    {
-        listedSafe = true;
-        m_observer.AddSafeResult(path, m_realPath);
-    }
+    void AddRemedialResult(const std::string& path) override { m_observer.AddRemedialResult(path, m_realPath); }
+    void AddSafeResult(const std::string& path) override { m_observer.AddSafeResult(path, m_realPath); }
     void TickClock() override
     {
         m_goOn();
         m_observer.TickClock();
     }
     void ReportMissingFile(const std::string& message) override { m_observer.ShowError(message); }
-
-    bool listedRemedial = false;
-    bool listedSafe = false;
 
 private:
     RunObserver& m_observer;
@@ -134,9 +115,8 @@ std::vector<LoggedFinding> FindingsByPosition(const std::vector<PendingFinding>&
 
 RunRoute ChooseRoute(const std::string& typedText)
 {
-    std::string name = LowerCaseAscii(typedText);
-    std::string excluded = name;
-    if (IsExcludedFile(excluded))
+    const std::string name = LowerCaseAscii(typedText);
+    if (IsExcludedLowerName(name))
         return RunRoute::Excluded;
     if (!name.empty() && name != "*.*" && MatchesLike(name, "*[!*][.]???"))
         return RunRoute::SingleFile;
@@ -205,8 +185,6 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         WriteCandidateCount(path, m_state, flagged);
 
         ScannedFile scanned;
-        scanned.path = path;
-        scanned.realPath = file.realPath;
         scanned.findings = findings.Take();
         scanned.flagged = flagged.flagged;
         scanned.element = flagged.element;
@@ -216,8 +194,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
             scanned.report = FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
-                                        m_state.SafeCount - safeBefore, candidates, fileObserver.listedRemedial,
-                                        fileObserver.listedSafe, flagged.flagged, positive, error,
+                                        m_state.SafeCount - safeBefore, candidates,
+                                        !m_state.ListedRemedial, !m_state.ListedSafe, flagged.flagged, positive, error,
                                         FindingsByPosition(scanned.findings)};
         }
         writer.Submit(std::move(scanned));
@@ -272,10 +250,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             summary.BytesScanned = found->length;
         } else {
             const std::string folder = WithTrailingSlash(selection.folder);
-            auto tick = [&] {
-                goOn();
-                m_observer.TickClock();
-            };
+            auto tick = [&] { fileObserver.TickClock(); };
             FileWalker walker(patterns, selection.includeSubDirs, tick);
             reachFolder(folder);
             if (selection.includeSubDirs && !ListSubFolders(folder).empty()) {
@@ -288,8 +263,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                 m_observer.ShowCounting(true);
                 std::int64_t files = 0;
                 for (const ListedFile& entry : listed) {
-                    std::string name = entry.name;
-                    if (!IsExcludedFile(name)) {
+                    if (!IsExcludedLowerName(LowerCaseAscii(entry.name))) {
                         summary.TotalBytes += entry.length;
                         ++files;
                     }

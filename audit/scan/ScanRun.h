@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audit/auth/Identity.h"
-#include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/RunObserver.h"
 #include "audit/scan/ScanState.h"
 
@@ -75,7 +74,6 @@ struct RunEnvironment {
     std::string systemDir;             // lower-case; files below it are system files
     std::string dateSeparator = "/";
     std::string timeSeparator = ":";
-    std::string thousandsSeparator = ",";
 };
 
 // One scan run over a selection: route choice, pre-count, walk, per-file sequence. Opens its

@@ -39,6 +39,8 @@ struct ScanState {
     std::int64_t BlockIndex = 0;
     std::int64_t ScanFileLength = 0;
     std::int64_t LastAnalysedPos = 0;
+    // Where the block being examined starts in the file (0-based).
+    std::int64_t BlockStart() const { return BlockIndex * (kBlockSize - BlockOverlap); }
 
     // Per file (reset by the per-file sequence).
     std::int64_t CandidateCount = 0;

@@ -117,16 +117,17 @@ void ScanWriter::WriteQueuedFiles()
 
 void ScanWriter::WriteFile(const ScannedFile& file)
 {
-    ClearFileLog(m_databases.log, file.path);
-    WriteFileFindings(m_databases.log, m_databases.audit, file.path, file.findings, m_identity);
+    const std::string& path = file.diagnosis.path;
+    ClearFileLog(m_databases.log, path);
+    WriteFileFindings(m_databases.log, m_databases.audit, path, file.findings, m_identity);
     FlaggedFileList flaggedFiles(m_databases.reference);
     if (file.flagged)
-        flaggedFiles.AddFlaggedFile(file.path);
+        flaggedFiles.AddFlaggedFile(path);
     OwnershipCounter counter{file.remedialCountAtLastRecord};
     LogDiagnosis(m_databases.log, m_databases.audit, file.diagnosis, m_identity, file.remedialCount, counter,
                  m_ownership);
     if (file.element)
-        flaggedFiles.WriteElement(file.path, *file.element);
+        flaggedFiles.WriteElement(path, *file.element);
 }
 
 } // namespace quernal

@@ -24,12 +24,10 @@ namespace quernal {
 // it: the cleared and new findings, the flagged-file list, the diagnosis, the ownership record
 // and the candidate count.
 struct ScannedFile {
-    std::string path;                    // display path
-    std::string realPath;
     std::vector<PendingFinding> findings;
     bool flagged = false;                // the scan put the file on the flagged-file list
     std::optional<std::string> element;  // the candidate count text of its flagged-file row
-    Diagnosis diagnosis;
+    Diagnosis diagnosis;                 // with the file's display and real paths
     std::int64_t remedialCount = 0;
     std::int64_t remedialCountAtLastRecord = 0;
     FileReport report;                   // for the reporter, once the file is written

@@ -4,7 +4,9 @@ namespace quernal {
 
 bool isFullDB(Database& log)
 {
-    Statement& count = log.statement("SELECT count(*) FROM FilesDiag");
+    // Counting stops at the limit: the history may hold many more rows.
+    Statement& count = log.statement("SELECT count(*) FROM (SELECT 1 FROM FilesDiag LIMIT ?1)");
+    count.bind(1, FieldValue(kFullHistoryRows));
     count.step();
     bool full = count.columnInteger(0) >= kFullHistoryRows;
     count.reset();

@@ -64,7 +64,6 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
 
     Statement& insert = log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, "
                                       "Date_Time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    insert.reset();
     insert.bindText(1, path);
     insert.bindText(4, identity.CurrentUserID);
     insert.bindText(5, identity.CurrentAuthCode);
@@ -92,7 +91,6 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
     }
     // Each offset of the scan comes once, so none replaces another.
     Statement& append = audit.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)");
-    append.reset();
     append.bindText(1, LowerCaseAscii(path));
     for (const PendingFinding& finding : findings) {
         append.bindTextInPlace(2, finding.offset);
