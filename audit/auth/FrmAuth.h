@@ -11,7 +11,6 @@
 
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QAction;
 class QPushButton;
 class QTimer;

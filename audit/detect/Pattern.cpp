@@ -13,7 +13,7 @@ std::string Describe(std::string_view pattern, const char* fault)
 
 } // namespace
 
-Pattern::Pattern(std::string_view pattern) : m_text(pattern)
+Pattern::Pattern(std::string_view pattern)
 {
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
     std::size_t i = 0;

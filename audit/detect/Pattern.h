@@ -28,7 +28,6 @@ public:
     explicit Pattern(std::string_view pattern);
 
     bool Matches(std::string_view text) const;
-    const std::string& text() const { return m_text; }
 
 private:
     struct Token {
@@ -41,7 +40,6 @@ private:
 
     bool TokensMatchAt(std::string_view text, std::size_t at, std::size_t firstToken, std::size_t tokenCount) const;
 
-    std::string m_text;
     std::vector<Token> m_tokens;
     Anchor m_anchor = Anchor::None;
 };

@@ -57,7 +57,6 @@ int FolderListBox::setPath(const std::string& folder)
     });
 
     m_path = path;
-    m_subFolderCount = static_cast<int>(subFolders.size());
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);

@@ -20,7 +20,6 @@ public:
     // be opened; the list then stays as it was.
     int setPath(const std::string& folder);
     // The number of sub-folders of the selected folder.
-    int ListCount() const { return m_subFolderCount; }
 
     // Whether a folder can be opened: 0 or the error number. The file system's answer unless
     // replaced (a test cannot take a medium out of a drive).
@@ -36,7 +35,6 @@ private:
 
     FolderProbe m_probe;
     std::string m_path;
-    int m_subFolderCount = 0;
 };
 
 } // namespace quernal

@@ -19,7 +19,6 @@ public:
     void Reset(double totalBytes);
     // The 100 % mark moves (a count that came late); the shown number stays until the next call.
     void setTotalBytes(double totalBytes) { m_totalBytes = totalBytes; }
-    double totalBytes() const { return m_totalBytes; }
 
     // True when the shown percentage changed.
     bool ShowProgress(double bytesDone);

@@ -2,7 +2,6 @@
 
 #include "audit/scan/RunEngine.h"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 

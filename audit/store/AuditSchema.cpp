@@ -112,11 +112,6 @@ const char* SqlType(FieldKind kind)
     return kind == FieldKind::Text ? "TEXT COLLATE NOCASE" : "INTEGER";
 }
 
-std::string Quoted(const char* identifier)
-{
-    return std::string("\"") + identifier + "\"";
-}
-
 } // namespace
 
 const DatabaseSchema& SchemaOf(AuditDb db)
@@ -172,22 +167,22 @@ void CreateSchema(Database& database, AuditDb db)
     const DatabaseSchema& schema = SchemaOf(db);
     Database::Transaction transaction(database);
     for (const TableDef& table : schema.tables) {
-        std::string sql = "CREATE TABLE " + Quoted(table.name) + " (";
+        std::string sql = "CREATE TABLE " + QuotedIdentifier(table.name) + " (";
         for (std::size_t i = 0; i < table.fields.size(); ++i) {
             if (i > 0)
                 sql += ", ";
-            sql += Quoted(table.fields[i].name) + " " + SqlType(table.fields[i].kind);
+            sql += QuotedIdentifier(table.fields[i].name) + " " + SqlType(table.fields[i].kind);
         }
         sql += ")";
         database.execute(sql.c_str());
     }
     for (const IndexDef& index : schema.indexes) {
-        std::string sql = std::string("CREATE INDEX ") + Quoted(index.name) + " ON " + Quoted(index.table) + " (" +
+        std::string sql = std::string("CREATE INDEX ") + QuotedIdentifier(index.name) + " ON " + QuotedIdentifier(index.table) + " (" +
                           index.columns + ")";
         database.execute(sql.c_str());
     }
     for (const ViewDef& view : schema.views) {
-        std::string sql = std::string("CREATE VIEW ") + Quoted(view.name) + " AS " + view.select;
+        std::string sql = std::string("CREATE VIEW ") + QuotedIdentifier(view.name) + " AS " + view.select;
         database.execute(sql.c_str());
     }
     if (db == AuditDb::Tqx) {

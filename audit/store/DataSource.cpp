@@ -9,21 +9,6 @@
 
 namespace quernal {
 
-namespace {
-
-std::string Quoted(const std::string& identifier)
-{
-    std::string quoted = "\"";
-    for (char c : identifier) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-} // namespace
-
 DataSource::DataSource(Database& db, std::string recordSource) : m_db(&db), m_recordSource(std::move(recordSource)) {}
 
 void DataSource::setRecordSource(std::string recordSource)
@@ -61,7 +46,7 @@ void DataSource::refresh()
                 m_isTable = true;
                 m_tableName = lookup.columnText(1);
             } else {
-                selectText = "SELECT * FROM " + Quoted(lookup.columnText(1));
+                selectText = "SELECT * FROM " + QuotedIdentifier(lookup.columnText(1));
             }
         }
     }
@@ -85,10 +70,10 @@ void DataSource::refresh()
             columns.bind(1, FieldValue(m_indexName));
             order.clear();
             while (columns.step())
-                order += Quoted(columns.columnText(0)) + ", ";
+                order += QuotedIdentifier(columns.columnText(0)) + ", ";
             order += "rowid";
         }
-        Statement ids = m_db->prepare("SELECT rowid FROM " + Quoted(m_tableName) + " ORDER BY " + order);
+        Statement ids = m_db->prepare("SELECT rowid FROM " + QuotedIdentifier(m_tableName) + " ORDER BY " + order);
         while (ids.step())
             m_rowIds.push_back(ids.columnInteger(0));
     } else {
@@ -224,7 +209,7 @@ FieldValue DataSource::field(std::size_t column) const
 
 FieldValue DataSource::readTableField(std::size_t column) const
 {
-    Statement& read = m_db->statement("SELECT " + Quoted(m_columns[column].name) + " FROM " + Quoted(m_tableName) +
+    Statement& read = m_db->statement("SELECT " + QuotedIdentifier(m_columns[column].name) + " FROM " + QuotedIdentifier(m_tableName) +
                                       " WHERE rowid = ?1");
     read.bind(1, FieldValue(m_rowIds[m_position]));
     if (!read.step())
@@ -268,11 +253,11 @@ void DataSource::update()
             continue;
         if (!values.empty())
             names += ", ";
-        names += Quoted(m_columns[i].name) + (m_editMode == EditMode::Edit ? " = ?" + std::to_string(values.size() + 1) : "");
+        names += QuotedIdentifier(m_columns[i].name) + (m_editMode == EditMode::Edit ? " = ?" + std::to_string(values.size() + 1) : "");
         values.push_back(*m_pending[i]);
     }
     if (m_editMode == EditMode::Add) {
-        std::string sql = "INSERT INTO " + Quoted(m_tableName);
+        std::string sql = "INSERT INTO " + QuotedIdentifier(m_tableName);
         if (values.empty()) {
             sql += " DEFAULT VALUES";
         } else {
@@ -284,7 +269,7 @@ void DataSource::update()
         m_db->statement(sql).bindAll(values).run();
         m_rowIds.push_back(m_db->lastInsertRowId());
     } else if (!values.empty()) {
-        std::string sql = "UPDATE " + Quoted(m_tableName) + " SET " + names + " WHERE rowid = ?" +
+        std::string sql = "UPDATE " + QuotedIdentifier(m_tableName) + " SET " + names + " WHERE rowid = ?" +
                           std::to_string(values.size() + 1);
         values.push_back(FieldValue(m_rowIds[m_position]));
         m_db->statement(sql).bindAll(values).run();
@@ -303,7 +288,7 @@ void DataSource::deleteRow()
 {
     requireTable("lose rows");
     requireRow("delete");
-    m_db->statement("DELETE FROM " + Quoted(m_tableName) + " WHERE rowid = ?1")
+    m_db->statement("DELETE FROM " + QuotedIdentifier(m_tableName) + " WHERE rowid = ?1")
         .bind(1, FieldValue(m_rowIds[m_position]))
         .run();
     m_rowIds.erase(m_rowIds.begin() + static_cast<std::ptrdiff_t>(m_position));
@@ -321,9 +306,9 @@ bool DataSource::seek(const std::string& indexName, const FieldValue& key)
     first.bind(1, FieldValue(m_indexName));
     if (!first.step())
         throw StoreError(m_db->path() + ": index \"" + m_indexName + "\" has no fields");
-    const std::string keyField = Quoted(first.columnText(0));
+    const std::string keyField = QuotedIdentifier(first.columnText(0));
 
-    Statement& find = m_db->statement("SELECT rowid FROM " + Quoted(m_tableName) + " WHERE " + keyField +
+    Statement& find = m_db->statement("SELECT rowid FROM " + QuotedIdentifier(m_tableName) + " WHERE " + keyField +
                                       " = ?1 ORDER BY " + keyField + ", rowid LIMIT 1");
     find.bind(1, key);
     m_beforeFirst = false;
@@ -355,7 +340,7 @@ bool DataSource::findNext(const std::string& condition, const std::vector<FieldV
 bool DataSource::findFrom(std::size_t start, const std::string& condition, const std::vector<FieldValue>& values)
 {
     requireTable("be searched by criteria");
-    Statement& matches = m_db->statement("SELECT rowid FROM " + Quoted(m_tableName) + " WHERE (" + condition + ")");
+    Statement& matches = m_db->statement("SELECT rowid FROM " + QuotedIdentifier(m_tableName) + " WHERE (" + condition + ")");
     matches.bindAll(values);
     std::unordered_set<std::int64_t> matching;
     while (matches.step())

@@ -20,8 +20,6 @@ class DataSource {
 public:
     explicit DataSource(Database& db, std::string recordSource = {});
 
-    Database& database() { return *m_db; }
-    const std::string& recordSource() const { return m_recordSource; }
     void setRecordSource(std::string recordSource);
     // An SQL record source with ?1..?n placeholders and the values bound to them on every
     // refresh: outside values (a company name, a path) never become part of the SQL text.

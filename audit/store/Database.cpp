@@ -214,4 +214,15 @@ void Database::Transaction::commit()
     m_open = false;
 }
 
+std::string QuotedIdentifier(std::string_view identifier)
+{
+    std::string quoted = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 } // namespace quernal

@@ -61,4 +61,7 @@ private:
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> m_statements;
 };
 
+// A table, field, index or view name as SQL text: in double quotes, inner quotes doubled.
+std::string QuotedIdentifier(std::string_view identifier);
+
 } // namespace quernal

@@ -35,15 +35,6 @@ std::int64_t FieldValue::toInteger() const
     return std::visit(Visitor{}, m_value);
 }
 
-double FieldValue::toReal() const
-{
-    if (const double* d = std::get_if<double>(&m_value))
-        return *d;
-    if (const std::string* s = std::get_if<std::string>(&m_value))
-        return std::strtod(s->c_str(), nullptr);
-    return static_cast<double>(toInteger());
-}
-
 bool FieldValue::toBool() const
 {
     if (const bool* b = std::get_if<bool>(&m_value))

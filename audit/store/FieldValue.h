@@ -19,12 +19,10 @@ public:
     FieldValue(bool flag) : m_value(flag) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
-    bool isText() const { return std::holds_alternative<std::string>(m_value); }
     bool isBool() const { return std::holds_alternative<bool>(m_value); }
 
     std::string toText() const;
     std::int64_t toInteger() const;
-    double toReal() const;
     bool toBool() const;
 
     using Storage = std::variant<std::monostate, std::int64_t, double, std::string, bool>;

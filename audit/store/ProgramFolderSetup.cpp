@@ -1,6 +1,7 @@
 #include "audit/store/ProgramFolderSetup.h"
 
 #include "audit/platform/ProfileStrings.h"
+#include "audit/platform/ProgramLauncher.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/AuditSchema.h"
 #include "audit/store/ProgramFolder.h"
@@ -97,11 +98,10 @@ bool RecordProgramFolder(const std::string& programFolder)
 
 std::string ShippedFilesFolder()
 {
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string binFolder = OwnExecutableFolder();
+    if (binFolder.empty())
         return {};
-    return WithTrailingSlash((exe.parent_path().parent_path() / "share" / "tqx").string());
+    return WithTrailingSlash((fs::path(binFolder).parent_path().parent_path() / "share" / "tqx").string());
 }
 
 } // namespace quernal

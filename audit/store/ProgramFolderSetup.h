@@ -9,7 +9,6 @@ struct SetupReport {
     std::vector<std::string> createdDatabases;
     std::vector<std::string> keptDatabases;
     std::vector<std::string> copiedFiles;
-    bool recordedFolder = false;
 };
 
 // Makes the program folder ready: creates the folder, each missing database with its schema

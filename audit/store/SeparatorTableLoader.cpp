@@ -42,7 +42,6 @@ SeparatorTable LoadSeparatorTable(Database& reference)
 {
     std::vector<std::u32string> rows;
     Statement& select = reference.statement("SELECT Separator FROM NoSep WHERE Separator IS NOT NULL ORDER BY rowid");
-    select.reset();
     while (select.step())
         rows.push_back(CodePoints(select.columnText(0)));
     return SeparatorTable::FromRows(rows);

@@ -48,7 +48,6 @@ public:
     std::string columnOriginTable(int column) const;
     std::string columnOriginField(int column) const;
 
-    const std::string& sql() const { return m_sql; }
 
 private:
     [[noreturn]] void fail(const char* what) const;

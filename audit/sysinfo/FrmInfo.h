@@ -7,9 +7,6 @@
 
 #include <memory>
 
-class QLabel;
-class QPushButton;
-
 namespace quernal {
 
 // "File Information": the icon, name, folder, short path and fixed version record of a file.
@@ -20,7 +17,6 @@ public:
 
     // The short path, lower-cased, as the dialog shows it.
     const QString& DOSPath() const { return m_dosPath; }
-    const FileInformationTexts& texts() const { return m_texts; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

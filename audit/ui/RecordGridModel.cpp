@@ -19,14 +19,6 @@ void RecordGridModel::load(DataSource& source)
     endResetModel();
 }
 
-void RecordGridModel::clear()
-{
-    beginResetModel();
-    m_columns.clear();
-    m_rows.clear();
-    endResetModel();
-}
-
 int RecordGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

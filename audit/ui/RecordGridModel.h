@@ -19,14 +19,11 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void load(DataSource& source);
-    void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    const FieldValue& value(int row, int column) const { return m_rows[row][column]; }
 
 private:
     std::vector<std::string> m_columns;

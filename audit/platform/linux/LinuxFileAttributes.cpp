@@ -1,6 +1,5 @@
 #include "audit/platform/linux/LinuxFileAttributes.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
