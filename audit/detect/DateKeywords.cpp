@@ -232,8 +232,7 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
     context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
 
     const std::vector<KeywordLoop>& loops = KeywordLoops();
-    // The two-byte stems hold NUL, which text files lack: one byte search spares their passes.
-    const bool holdsNul = InStr(1, text, "\0"sv) > 0;
+    const bool holdsNul = state.BlockMayHoldNul;
     std::array<std::int64_t, 6> first{};
     for (std::size_t i = 0; i < loops.size(); ++i) {
         if (holdsNul || loops[i].stem.find('\0') == std::string_view::npos)

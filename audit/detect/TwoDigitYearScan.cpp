@@ -100,8 +100,8 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
     const std::int64_t shift = kBlockSize - state.BlockOverlap;
     last = last >= shift ? last - shift + 1 : 0;
 
-    // The two-byte stems hold NUL, which text files lack: one byte search spares both passes.
-    const bool stemsMayOccur = !shape.wide || InStr(1, text, "\0"sv) > 0;
+    // The two-byte stems hold NUL: a block known to hold none is spared their searches.
+    const bool stemsMayOccur = !shape.wide || state.BlockMayHoldNul;
     std::int64_t pL = stemsMayOccur ? static_cast<std::int64_t>(InStr(1, text, shape.lowerStem)) : 0;
     std::int64_t pU = stemsMayOccur ? static_cast<std::int64_t>(InStr(1, text, shape.upperStem)) : 0;
     const auto next = [&](std::int64_t from, std::string_view stem) {

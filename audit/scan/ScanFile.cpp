@@ -69,9 +69,13 @@ void RunDetectors(std::string_view block, ScanContext& context)
         FindDosDateCalls(block, state);
         ScanTwoDigitYears(block, context);
     } else {
+        // Every two-byte stem holds a NUL byte, which text files lack: one byte search
+        // spares the two-byte searches of the block.
+        state.BlockMayHoldNul = block.find('\0') != std::string_view::npos;
         ScanTwoDigitYearsWide(block, context);
-        if (HasDateKeyword(block) || HasWideDateKeyword(block))
+        if (HasDateKeyword(block) || (state.BlockMayHoldNul && HasWideDateKeyword(block)))
             LocateDateKeywords(block, context);
+        state.BlockMayHoldNul = true;
     }
 }
 

@@ -39,6 +39,9 @@ struct ScanState {
     std::int64_t BlockIndex = 0;
     std::int64_t ScanFileLength = 0;
     std::int64_t LastAnalysedPos = 0;
+    // False only when the block is known to hold no NUL byte, so that no two-byte stem can
+    // be in it; true when nobody looked.
+    bool BlockMayHoldNul = true;
     // Where the block being examined starts in the file (0-based).
     std::int64_t BlockStart() const { return BlockIndex * (kBlockSize - BlockOverlap); }
 
