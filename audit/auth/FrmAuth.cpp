@@ -217,15 +217,12 @@ void FrmAuth::SetMode(Mode mode)
     // Registering is offered from the login layout only; the other layouts are too short for it.
     m_command3->setVisible(mode == Mode::Login);
     m_mnuCancel->setText(QStringLiteral("&Cancel"));
-    if (mode == Mode::Login || mode == Mode::AddUser) {
-        m_text1->clear();
-        m_text2->clear();
+    m_text1->clear();
+    m_text2->clear();
+    if (mode == Mode::Login || mode == Mode::AddUser)
         m_text3->setText(NameofPC());
-    } else {
-        m_text1->clear();
-        m_text2->clear();
+    else
         m_text3->clear();
-    }
     m_text1->setFocus();
     Centre();
 }

@@ -11,10 +11,12 @@
 #include "audit/scan/FrmSummary.h"
 #include "audit/scan/HexViewer.h"
 #include "audit/scan/PageRunObserver.h"
+#include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 #include "audit/sysinfo/FrmInfo.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/Twips.h"
+#include "audit/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +38,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace quernal {
 
@@ -368,7 +369,7 @@ void CheckFilesPage::RunSelectionChangeHandlers()
 
 std::string CheckFilesPage::DriveOf(const std::string& folder) const
 {
-    const std::string withSlash = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    const std::string withSlash = WithTrailingSlash(folder);
     std::string best;
     for (int index = 0; index < Drive1->count(); ++index) {
         const std::string root = Drive1->itemData(index).toByteArray().toStdString();
@@ -445,20 +446,15 @@ void CheckFilesPage::OnDirListChange()
 
 void CheckFilesPage::RefreshFileList()
 {
-    const std::string folder = DirList->path() == "/" ? "/" : DirList->path() + "/";
-    std::vector<ListedFile> files = ListFolderFiles(folder, m_fileListPattern);
+    std::vector<ListedFile> files = ListFolderFiles(DirList->path(), m_fileListPattern);
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
         return QString::compare(Shown(a.name), Shown(b.name), Qt::CaseInsensitive) < 0;
     });
     FileList->clear();
     for (const ListedFile& file : files) {
-        if (!m_listReadOnlyAndSystem) {
-            // Until start-up switches the filter on, read-only files are left out.
-            struct stat info {};
-            if (stat((folder + file.name).c_str(), &info) == 0 && (info.st_mode & 0222) == 0)
-                continue;
-        }
-        FileList->addItem(Shown(file.name));
+        // Until start-up switches the filter on, read-only files are left out.
+        if (m_listReadOnlyAndSystem || !file.readOnly)
+            FileList->addItem(Shown(file.name));
     }
 }
 
@@ -706,9 +702,11 @@ void CheckFilesPage::OnCheckMoreFiles()
     ProgressBar1->setValue(0);
     OnDirListChange();
     OnText7Change();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool full = m_window.isFullDB();
-    QApplication::restoreOverrideCursor();
+    bool full = false;
+    {
+        const WaitCursor hourglass;
+        full = m_window.isFullDB();
+    }
     if (full)
         m_window.SetCleanDatabaseVisible(true);
 }

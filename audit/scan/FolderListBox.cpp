@@ -1,6 +1,7 @@
 #include "audit/scan/FolderListBox.h"
 
 #include "audit/scan/FolderListing.h"
+#include "audit/store/ProgramFolder.h"
 #include "audit/ui/MessageBox.h"
 
 #include <QFile>
@@ -73,7 +74,7 @@ int FolderListBox::setPath(const std::string& folder)
         ++depth;
     }
     setCurrentRow(count() - 1);
-    const std::string base = path == "/" ? path : path + "/";
+    const std::string base = WithTrailingSlash(path);
     for (const std::string& name : subFolders) {
         auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + Shown(name), this);
         item->setData(kPathRole, QByteArray::fromStdString(base + name));

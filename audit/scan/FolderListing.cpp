@@ -66,7 +66,7 @@ std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::st
             continue;
         for (const std::string& pattern : patterns) {
             if (FileListMatches(name, pattern)) {
-                files.push_back({name, info.st_size});
+                files.push_back({name, info.st_size, (info.st_mode & 0222) == 0});
                 break;
             }
         }

@@ -16,6 +16,7 @@ bool FileListMatches(const std::string& name, const std::string& pattern);
 struct ListedFile {
     std::string name;          // as the folder holds it
     std::int64_t length = 0;
+    bool readOnly = false;     // nobody may write it
 };
 
 // The regular files of the folder that match one of the ";"-separated patterns, in listing

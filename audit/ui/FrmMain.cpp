@@ -90,7 +90,6 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
 {
     setObjectName("FrmMain");
     setWindowTitle("TQX 2000 PC Audit");
-    setWindowIcon(ProgramIcon());
     buildMenus();
     buildPages();
 }
