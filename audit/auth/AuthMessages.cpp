@@ -33,15 +33,31 @@ std::vector<std::string> CheckFailureLines(UserTable::CheckResult result)
     return {};
 }
 
-std::string MissingValueLine(const std::string& userId, const std::string& authCode, const std::string& compId)
+IdField MissingValue(const std::string& userId, const std::string& authCode, const std::string& compId)
 {
     if (NormaliseId(userId).empty())
-        return "Incorrect User ID!";
+        return IdField::UserId;
     if (NormaliseId(authCode).empty())
-        return "Incorrect Authorisation Code!";
+        return IdField::AuthCode;
     if (NormaliseId(compId).empty())
-        return "Incorrect Computer ID!";
+        return IdField::CompId;
+    return IdField::None;
+}
+
+std::string MissingValueText(IdField field)
+{
+    switch (field) {
+    case IdField::UserId: return "Incorrect User ID!";
+    case IdField::AuthCode: return "Incorrect Authorisation Code!";
+    case IdField::CompId: return "Incorrect Computer ID!";
+    case IdField::None: break;
+    }
     return {};
+}
+
+std::string MissingValueLine(const std::string& userId, const std::string& authCode, const std::string& compId)
+{
+    return MissingValueText(MissingValue(userId, authCode, compId));
 }
 
 } // namespace quernal

@@ -13,7 +13,11 @@ std::vector<std::string> UpdateFailureLines(UserTable::UpdateResult result);
 std::vector<std::string> CheckFailureLines(UserTable::CheckResult result);
 
 // The checks made before a registration is added or deleted: an empty id or code.
-// Returns the message line, or empty when all three are filled.
+enum class IdField { None, UserId, AuthCode, CompId };
+// The first of the three that is empty once normalised; None when all three are filled.
+IdField MissingValue(const std::string& userId, const std::string& authCode, const std::string& compId);
+// The message line for that field; empty for None.
+std::string MissingValueText(IdField field);
 std::string MissingValueLine(const std::string& userId, const std::string& authCode, const std::string& compId);
 
 } // namespace quernal

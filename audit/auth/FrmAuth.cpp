@@ -269,12 +269,12 @@ void FrmAuth::LoginOk()
 
 bool FrmAuth::AddOrDeleteOk()
 {
-    const std::string missing = MissingValueLine(m_text1->text().toStdString(), m_text2->text().toStdString(),
-                                                 m_text3->text().toStdString());
-    if (!missing.empty()) {
-        MessageBox::show(QString::fromStdString(missing), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         QString::fromLatin1(MessageBox::kDefaultTitle), this);
-        QLineEdit* box = missing == "Incorrect User ID!" ? m_text1 : missing == "Incorrect Computer ID!" ? m_text3 : m_text2;
+    const IdField missing = MissingValue(m_text1->text().toStdString(), m_text2->text().toStdString(),
+                                         m_text3->text().toStdString());
+    if (missing != IdField::None) {
+        MessageBox::show(QString::fromStdString(MissingValueText(missing)), MessageBox::Buttons::Ok,
+                         MessageBox::Icon::Critical, QString::fromLatin1(MessageBox::kDefaultTitle), this);
+        QLineEdit* box = missing == IdField::UserId ? m_text1 : missing == IdField::CompId ? m_text3 : m_text2;
         box->setFocus();
         return false;
     }

@@ -12,17 +12,6 @@ long long RoundHalfEven(double value)
     return static_cast<long long>(std::nearbyint(value));
 }
 
-int ShownSeconds(const std::string& text)
-{
-    if (text.size() < 2)
-        return -1;
-    const char tens = text[text.size() - 2];
-    const char units = text[text.size() - 1];
-    if (tens < '0' || tens > '9' || units < '0' || units > '9')
-        return -1;
-    return (tens - '0') * 10 + (units - '0');
-}
-
 } // namespace
 
 void ElapsedClock::Start(double now)
@@ -33,6 +22,7 @@ void ElapsedClock::Start(double now)
     m_lastElapsed = 0;
     m_runStart = now;
     m_text = "00:00:00";
+    m_shownSeconds = 0;
 }
 
 ElapsedClock::Tick ElapsedClock::TickClock(double now)
@@ -52,13 +42,13 @@ ElapsedClock::Tick ElapsedClock::TickClock(double now)
     const int m = static_cast<int>((secs / 60) % 60);
     long long h = (secs / 3600) % 24;
 
-    const int shownSecs = ShownSeconds(m_text);
-    if (h == 0 && m == 0 && s == 0 && s != shownSecs)
+    if (h == 0 && m == 0 && s == 0 && s != m_shownSeconds)
         m_hourOffset += 24;   // a full day has just been completed
     h += m_hourOffset;
 
-    if (s != shownSecs) {
+    if (s != m_shownSeconds) {
         m_text = FormatElapsed(h, m, s);
+        m_shownSeconds = s;
         tick.textChanged = true;
     }
 

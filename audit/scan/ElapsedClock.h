@@ -37,6 +37,7 @@ private:
     long long m_lastElapsed = 0;
     int m_animFrame = 1;
     std::string m_text = "00:00:00";
+    int m_shownSeconds = 0;   // the seconds m_text shows
 };
 
 } // namespace quernal

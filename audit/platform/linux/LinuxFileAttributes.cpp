@@ -1,4 +1,5 @@
 #include "audit/platform/linux/LinuxFileAttributes.h"
+#include "audit/platform/linux/TextFiles.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -39,15 +40,8 @@ std::optional<std::uint32_t> ParseHexText(std::string_view text)
     std::uint64_t value = 0;
     std::size_t digits = 0;
     for (std::size_t i = 2; i < text.size() && digits < 8; ++i, ++digits) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
             break;
         value = value * 16 + static_cast<unsigned>(digit);
     }

@@ -46,26 +46,10 @@ bool ParseUnsigned(std::string_view text, unsigned& value)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string BaseName(std::string_view path)
 {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 std::string MountPointOfRoot(const std::string& root)
@@ -152,7 +136,7 @@ bool IsPseudoFileSystem(std::string_view fsType)
 bool IsFloppyDevice(std::string_view source)
 {
     const std::string name = BaseName(source);
-    return name.size() > 2 && StartsWith(name, "fd") &&
+    return name.size() > 2 && name.starts_with("fd") &&
            std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
@@ -177,7 +161,7 @@ DriveKind ClassifyDrive(std::string_view fsType, std::string_view source, bool r
         "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "sshfs", "fuse.sshfs", "davfs", "fuse.davfs2", "afs",
     };
     static constexpr std::string_view kRam[] = {"tmpfs", "ramfs"};
-    if (std::ranges::find(kCdRom, fsType) != std::end(kCdRom) || StartsWith(BaseName(source), "sr"))
+    if (std::ranges::find(kCdRom, fsType) != std::end(kCdRom) || BaseName(source).starts_with("sr"))
         return DriveKind::CdRom;
     if (std::ranges::find(kRemote, fsType) != std::end(kRemote))
         return DriveKind::Remote;

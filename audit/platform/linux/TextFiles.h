@@ -8,4 +8,7 @@ namespace quernal {
 // of 0, so the file is read to its end); empty when it cannot be read.
 std::string ReadSmallTextFile(const std::string& path);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigit(char c);
+
 } // namespace quernal
