@@ -4,6 +4,7 @@
 #include "audit/auth/UserTable.h"
 #include "audit/detect/Pattern.h"
 #include "audit/platform/SecretPrompt.h"
+#include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/scan/HostRunEnvironment.h"
 #include "audit/scan/ScanReportJson.h"
@@ -203,11 +204,12 @@ int main(int argc, char** argv)
         return kBadArguments;
     }
     const std::string user = NormaliseId(options->user);
-    const std::string computer = NormaliseId(options->computer ? *options->computer : LinuxSystemValues().ComputerName());
+    const LinuxSystemValues system;
+    const std::string computer = NormaliseId(options->computer ? *options->computer : system.ComputerName());
     const std::string programFolder = ResolveProgramFolder();
     try {
         IdentityCheck check(programFolder, user, NormaliseId(*code), computer);
-        const HostRunEnvironment host;
+        const HostRunEnvironment host(system, LinuxLocaleSettings());
         ScanState state;
         ConsoleObserver observer;
         // The rows carry the identity the check gives; this one only names who asks.

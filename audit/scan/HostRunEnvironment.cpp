@@ -1,15 +1,12 @@
 #include "audit/scan/HostRunEnvironment.h"
 
-#include "audit/platform/linux/LinuxLocaleSettings.h"
-#include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/detect/ByteSearch.h"
 
 namespace quernal {
 
-HostRunEnvironment::HostRunEnvironment()
+HostRunEnvironment::HostRunEnvironment(const SystemValues& system, const LocaleSettings& locale)
 {
-    const LinuxLocaleSettings locale;
-    m_systemDir = LowerCaseAscii(LinuxSystemValues().ReadMachineValue(MachineValue::SysDir));
+    m_systemDir = LowerCaseAscii(system.ReadMachineValue(MachineValue::SysDir));
     m_dateSeparator = locale.DateSeparator();
     m_timeSeparator = locale.TimeSeparator();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/platform/LocaleSettings.h"
+#include "audit/platform/SystemValues.h"
 #include "audit/platform/linux/LinuxFileAttributes.h"
 #include "audit/scan/ScanRun.h"
 
@@ -9,7 +11,7 @@ namespace quernal {
 // separators), gathered once and kept alive for as long as runs use them.
 class HostRunEnvironment {
 public:
-    HostRunEnvironment();
+    HostRunEnvironment(const SystemValues& system, const LocaleSettings& locale);
     RunEnvironment For(const std::string& programFolder, const Identity& identity) const;
 
 private:

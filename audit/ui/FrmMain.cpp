@@ -86,6 +86,7 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
     , m_programFolder(std::move(programFolder))
     , m_host(host)
     , m_state(state)
+    , m_runHost(host.system, host.locale)
     , m_engine([this] { return m_runHost.For(m_programFolder, m_identity); })
 {
     setObjectName("FrmMain");
