@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -229,11 +228,7 @@ void FrmAuth::SetMode(Mode mode)
 
 void FrmAuth::Centre()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    CentreOnScreen(*this, QGuiApplication::primaryScreen(), ScreenArea::Whole);
 }
 
 void FrmAuth::OkClicked()

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 namespace quernal {
 
@@ -169,10 +168,7 @@ void FrmSummary::Load(const SummaryValues& values, const SummarySettings& settin
     Command6->move(width() - TwipsToPixelsX(180, this) - Command6->width(), buttonTop);
     Command6->hide();
     Command1->move((width() - Command1->width()) / 2, buttonTop);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(*this, QGuiApplication::primaryScreen(), ScreenArea::Whole);
     if (m_reportsEnabled)
         m_reportsEnabled(false);
 }

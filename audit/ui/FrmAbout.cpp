@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace quernal {
 
@@ -81,10 +80,7 @@ FrmAbout::FrmAbout(QWidget* parent)
 void FrmAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(*this, screen() ? screen() : QGuiApplication::primaryScreen(), ScreenArea::Whole);
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event)

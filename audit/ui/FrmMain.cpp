@@ -32,7 +32,6 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -390,10 +389,7 @@ bool FrmMain::Load()
     }
 
     setFixedSize(sizeHint());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(*this, QGuiApplication::primaryScreen(), ScreenArea::Available);
     m_tabs->setCurrentIndex(kAuditPage);
     show();
     QCoreApplication::processEvents();

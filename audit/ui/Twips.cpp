@@ -62,4 +62,12 @@ void PlaceInTwips(QWidget& control, int left, int top, int width, int height)
     control.setGeometry(TwipsRect(left, top, width, height, &control));
 }
 
+void CentreOnScreen(QWidget& window, const QScreen* screen, ScreenArea area)
+{
+    if (!screen)
+        return;
+    const QRect free = area == ScreenArea::Whole ? screen->geometry() : screen->availableGeometry();
+    window.move(free.left() + (free.width() - window.width()) / 2, free.top() + (free.height() - window.height()) / 2);
+}
+
 } // namespace quernal

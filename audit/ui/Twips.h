@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace quernal {
@@ -18,5 +19,10 @@ int TwipsToPixelsY(int twips, const QWidget* widget = nullptr);
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget = nullptr);
 // Places a control as the layout gives it: left, top, width and height in twips.
 void PlaceInTwips(QWidget& control, int left, int top, int width, int height);
+
+// Moves a window to the middle of an area of a screen (the screen's whole area, or the part
+// free of panels); nothing happens without a screen.
+enum class ScreenArea { Whole, Available };
+void CentreOnScreen(QWidget& window, const QScreen* screen, ScreenArea area);
 
 } // namespace quernal
