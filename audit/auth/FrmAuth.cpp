@@ -245,8 +245,7 @@ void FrmAuth::LoginOk()
     const std::string code = Normalised(m_text2);
     const std::string comp = Normalised(m_text3);
     if (!CheckUser(user, code, comp)) {
-        MessageBox::show(Joined(CheckFailureLines(UserTable::CheckResult::Refused)), MessageBox::Buttons::Ok,
-                         MessageBox::Icon::Critical, QString::fromLatin1(MessageBox::kDefaultTitle), this);
+        MessageBox::show(Joined(CheckFailureLines(UserTable::CheckResult::Refused)), this);
         return;
     }
     Finish();
@@ -267,8 +266,7 @@ bool FrmAuth::AddOrDeleteOk()
     const IdField missing = MissingValue(m_text1->text().toStdString(), m_text2->text().toStdString(),
                                          m_text3->text().toStdString());
     if (missing != IdField::None) {
-        MessageBox::show(QString::fromStdString(MissingValueText(missing)), MessageBox::Buttons::Ok,
-                         MessageBox::Icon::Critical, QString::fromLatin1(MessageBox::kDefaultTitle), this);
+        MessageBox::show(QString::fromStdString(MissingValueText(missing)), this);
         QLineEdit* box = missing == IdField::UserId ? m_text1 : missing == IdField::CompId ? m_text3 : m_text2;
         box->setFocus();
         return false;
@@ -350,8 +348,7 @@ bool FrmAuth::CheckUser(const std::string& user, const std::string& code, const 
                          QStringLiteral("TQX 2000 PC Audit"), this);
         return false;
     case UserTable::CheckResult::BadCode:
-        MessageBox::show(Joined(CheckFailureLines(check.result)), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         QString::fromLatin1(MessageBox::kDefaultTitle), this);
+        MessageBox::show(Joined(CheckFailureLines(check.result)), this);
         return false;
     case UserTable::CheckResult::Refused:
         break;
@@ -370,8 +367,7 @@ bool FrmAuth::UpdateUser(const std::string& user, const std::string& code, const
     }
     if (result == UserTable::UpdateResult::Added || result == UserTable::UpdateResult::Deleted)
         return true;
-    MessageBox::show(Joined(UpdateFailureLines(result)), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                     QString::fromLatin1(MessageBox::kDefaultTitle), this);
+    MessageBox::show(Joined(UpdateFailureLines(result)), this);
     if (result == UserTable::UpdateResult::BadCode)
         m_text2->setFocus();
     return false;

@@ -92,11 +92,9 @@ void Show(std::initializer_list<QWidget*> controls, bool visible)
         control->setVisible(visible);
 }
 
-void MessageBoxText(const std::string& text, QWidget* parent,
-                    MessageBox::Buttons buttons = MessageBox::Buttons::Ok)
+void MessageBoxText(const std::string& text, QWidget* parent)
 {
-    MessageBox::show(Shown(text), buttons, MessageBox::Icon::Critical, QString::fromLatin1(MessageBox::kDefaultTitle),
-                     parent);
+    MessageBox::show(Shown(text), parent);
 }
 
 } // namespace
@@ -399,9 +397,8 @@ bool CheckFilesPage::SetDirListToDrive(const std::string& root)
         if (error == 0)
             return true;
         if (IsDeviceNotReady(error, kind, floppy)) {
-            if (MessageBox::show(Shown(MissingMediaText(root)), MessageBox::Buttons::RetryCancel,
-                                 MessageBox::Icon::Critical, QString::fromLatin1(MessageBox::kDefaultTitle),
-                                 this) == MessageBox::Answer::Retry)
+            if (MessageBox::show(Shown(MissingMediaText(root)), this, MessageBox::Buttons::RetryCancel) ==
+                MessageBox::Answer::Retry)
                 continue;
         } else {
             MessageBoxText(AccessDeniedInDriveText(root), this);
@@ -525,10 +522,8 @@ void CheckFilesPage::OnCheckSelectedFiles()
         *this, PageRunObserver::Boxes{
                    [this](const std::string& text) { MessageBoxText(text, this); },
                    [this](const std::string& mountPoint) {
-                       return MessageBox::show(Shown(MissingMediaText(mountPoint)), MessageBox::Buttons::RetryCancel,
-                                               MessageBox::Icon::Critical,
-                                               QString::fromLatin1(MessageBox::kDefaultTitle),
-                                               this) == MessageBox::Answer::Retry;
+                       return MessageBox::show(Shown(MissingMediaText(mountPoint)), this,
+                                               MessageBox::Buttons::RetryCancel) == MessageBox::Answer::Retry;
                    }});
     m_engine.ResetStop();
     m_thread = QThread::create([this, selection] {

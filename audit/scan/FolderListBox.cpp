@@ -88,9 +88,7 @@ void FolderListBox::OnActivated(QListWidgetItem* item)
     if (folder == m_path)
         return;
     if (const int error = setPath(folder); error != 0) {
-        MessageBox::show(Shown(folder) + "\r\n" + QString::fromLocal8Bit(std::strerror(error)),
-                         MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         QString::fromLatin1(MessageBox::kDefaultTitle), this);
+        MessageBox::show(Shown(folder) + "\r\n" + QString::fromLocal8Bit(std::strerror(error)), this);
         return;
     }
     emit pathChanged();

@@ -141,8 +141,7 @@ std::unique_ptr<FrmInfo> PrepareFileInfo(const std::string& realPath, QWidget* p
 {
     auto texts = ReadFileInformation(realPath);
     if (!texts) {
-        MessageBox::show("No File Information available!", MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         QString::fromLatin1(MessageBox::kDefaultTitle), parent);
+        MessageBox::show("No File Information available!", parent);
         return nullptr;
     }
     return std::make_unique<FrmInfo>(std::move(*texts), parent);

@@ -61,7 +61,7 @@ void StartProcessViewer(const HostServices& host, QWidget* parent)
         MessageBox::show(QString("The process viewer cannot be started:\r\n%1\r\n\r\n"
                                  "It is installed next to this program as \"tasklens\".")
                              .arg(QString::fromStdString(started.error)),
-                         MessageBox::Buttons::Ok, MessageBox::Icon::Critical, MessageBox::kDefaultTitle, parent);
+                         parent);
     }
 }
 

@@ -383,8 +383,7 @@ bool FrmMain::Load()
             m_checkFiles->RunSelectionChangeHandlers();
         }
     } catch (const StoreError& error) {
-        MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         MessageBox::kDefaultTitle, this);
+        MessageBox::show(QString::fromStdString(error.what()), this);
         return false;
     }
 
@@ -550,20 +549,19 @@ bool FrmMain::isFullDB()
 void FrmMain::CleanOnRequest()
 {
     if (m_checkFilesPage->runInProgress()) {
-        MessageBox::show("The database cannot be cleaned while files are being checked.", MessageBox::Buttons::Ok,
-                         MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+        MessageBox::show("The database cannot be cleaned while files are being checked.",
+                         this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
         return;
     }
-    if (MessageBox::show("Are you sure you want to clean TQX 2000 database?", MessageBox::Buttons::YesNo,
-                         MessageBox::Icon::Question, MessageBox::kDefaultTitle, this) != MessageBox::Answer::Yes)
+    if (MessageBox::show("Are you sure you want to clean TQX 2000 database?",
+                         this, MessageBox::Buttons::YesNo, MessageBox::Icon::Question) != MessageBox::Answer::Yes)
         return;
     {
         WaitCursor hourglass;
         try {
             CleanAuditDB(*m_log, *m_audit);
         } catch (const StoreError& error) {
-            MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                             MessageBox::kDefaultTitle, this);
+            MessageBox::show(QString::fromStdString(error.what()), this);
             return;
         }
     }
@@ -580,8 +578,7 @@ void FrmMain::OnUpdateShortDate()
     try {
         StoreShortDate();
     } catch (const StoreError& error) {
-        MessageBox::show(QString::fromStdString(error.what()), MessageBox::Buttons::Ok, MessageBox::Icon::Critical,
-                         MessageBox::kDefaultTitle, this);
+        MessageBox::show(QString::fromStdString(error.what()), this);
     }
 }
 
@@ -592,7 +589,7 @@ void FrmMain::OnReports()
         return;
     }
     MessageBox::show("The report window is not installed in this version of TQX 2000 PC Audit.",
-                     MessageBox::Buttons::Ok, MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+                     this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
 }
 
 void FrmMain::OnContents()
@@ -604,7 +601,7 @@ void FrmMain::OnContents()
     }
     MessageBox::show("Help is not installed: the help window for " + helpFile +
                          " is not part of this version of TQX 2000 PC Audit.",
-                     MessageBox::Buttons::Ok, MessageBox::Icon::Information, MessageBox::kDefaultTitle, this);
+                     this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
 }
 
 void FrmMain::ShowAbout()

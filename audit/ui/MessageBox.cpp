@@ -86,6 +86,11 @@ MessageBox::Answer MessageBox::show(const QString& text, Buttons buttons, Icon i
     return show(Box{title, icon, buttons, text}, parent);
 }
 
+MessageBox::Answer MessageBox::show(const QString& text, QWidget* parent, Buttons buttons, Icon icon)
+{
+    return show(Box{QString::fromLatin1(kDefaultTitle), icon, buttons, text}, parent);
+}
+
 void MessageBox::setNextAnswer(Answer answer)
 {
     if (!s_script)

@@ -30,6 +30,9 @@ public:
     // The usual box: title "TQX 2000", critical icon, one OK button unless told otherwise.
     static Answer show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::Critical,
                        const QString& title = QString::fromLatin1(kDefaultTitle), QWidget* parent = nullptr);
+    // The usual box over the window it belongs to.
+    static Answer show(const QString& text, QWidget* parent, Buttons buttons = Buttons::Ok,
+                       Icon icon = Icon::Critical);
 
     // Queues the answer of the next box on the active script; a test calls it only while a
     // MessageBoxScript lives (it throws std::logic_error otherwise).
