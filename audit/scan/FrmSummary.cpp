@@ -4,6 +4,7 @@
 #include "audit/scan/ByteCountText.h"
 #include "audit/scan/DatePicture.h"
 #include "audit/store/AuditDatabases.h"
+#include "audit/store/DataSource.h"
 #include "audit/store/StoreError.h"
 #include "audit/ui/Twips.h"
 
@@ -63,7 +64,6 @@ FrmSummary::FrmSummary(const SummaryValues& values, const SummarySettings& setti
     });
 }
 
-FrmSummary::~FrmSummary() = default;
 
 void FrmSummary::BuildControls()
 {
@@ -176,16 +176,14 @@ void FrmSummary::Load(const SummaryValues& values, const SummarySettings& settin
 void FrmSummary::FillShortDateList(const std::string& programFolder)
 {
     try {
-        m_tqx.emplace(OpenAuditDatabase(programFolder, AuditDb::Tqx));
-        m_data1.emplace(*m_tqx, "SDate");
-        m_data1->refresh();
-        for (m_data1->moveFirst(); !m_data1->eof(); m_data1->moveNext())
-            DBList1->addItem(Text(m_data1->text("ShortDate")));
+        Database tqx = OpenAuditDatabase(programFolder, AuditDb::Tqx);
+        DataSource data1(tqx, "SDate");
+        data1.refresh();
+        for (data1.moveFirst(); !data1.eof(); data1.moveNext())
+            DBList1->addItem(Text(data1.text("ShortDate")));
     } catch (const StoreError&) {
         // The list is never shown; a database that cannot be read leaves it empty and the
         // dialog still shows its results.
-        m_data1.reset();
-        m_tqx.reset();
     }
 }
 

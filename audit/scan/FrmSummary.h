@@ -1,13 +1,9 @@
 #pragma once
 
-#include "audit/store/DataSource.h"
-#include "audit/store/Database.h"
-
 #include <QDialog>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 class QLabel;
@@ -43,7 +39,6 @@ class FrmSummary : public QDialog {
 public:
     FrmSummary(const SummaryValues& values, const SummarySettings& settings,
                std::function<void(bool enabled)> reportsEnabled, QWidget* parent = nullptr);
-    ~FrmSummary() override;
 
 private:
     void BuildControls();
@@ -51,8 +46,6 @@ private:
     void FillShortDateList(const std::string& programFolder);
 
     std::function<void(bool)> m_reportsEnabled;
-    std::optional<Database> m_tqx;
-    std::optional<DataSource> m_data1;
 
     QLabel* Label10 = nullptr;
     QLineEdit* Text1 = nullptr;
