@@ -48,7 +48,9 @@ void PrintUsage(std::ostream& out)
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"link\"}], \"remedial\", \"safe\",\n"
            "   \"candidates\", \"listed_remedial\", \"listed_safe\", \"flagged\", \"positive\"}\n"
            "  (with \"error\" when a pass over the file ended early), then\n"
-           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\"}}.\n"
+           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\"}}, counting the files\n"
+           "  whose records were stored; a line is printed only once its file's records are\n"
+           "  committed, and a run that ended on an error adds \"error\" to the summary.\n"
            "Bytes of names that are not UTF-8 appear as \\u00XX of the same value.\n"
            "Messages for people go to standard error.\n"
            "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity.\n";
@@ -215,7 +217,12 @@ int main(int argc, char** argv)
         // The rows carry the identity the check gives; this one only names who asks.
         ScanRun run(host.For(programFolder, Identity{user, {}, computer}), state, observer);
         run.setIdentityCheck([&check] { return check.Identify(); });
-        run.setFileReporter([](const FileReport& report) { std::cout << FileReportJson(report) << std::endl; });
+        // Reports come once a file's rows are committed, so every line printed names stored rows.
+        StoredTotals stored;
+        run.setFileReporter([&stored](const FileReport& report) {
+            stored.Add(report);
+            std::cout << FileReportJson(report) << std::endl;
+        });
         const auto started = std::chrono::steady_clock::now();
         const RunSummary summary = run.Run(selection);
         if (summary.refused || !check.Identify()) {
@@ -224,8 +231,7 @@ int main(int argc, char** argv)
         }
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-        std::cout << SummaryJson(summary.FilesChecked, summary.BytesScanned, state.RemedialCount, state.SafeCount,
-                                 ElapsedText(seconds))
+        std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "")
                   << std::endl;
         return summary.endedByError ? kRunFailed : kDone;
     } catch (const InvalidPattern& error) {

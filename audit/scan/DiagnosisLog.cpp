@@ -33,7 +33,16 @@ std::string DiagnosisClock::operator()()
 
 void ClearFileLog(Database& log, const std::string& path)
 {
-    log.statement("DELETE FROM FileLog WHERE Fname = ?1").bind(1, FieldValue(path)).run();
+    log.statement("DELETE FROM FileLog WHERE Fname = ?1 COLLATE BINARY").bind(1, FieldValue(path)).run();
+}
+
+void LogScanError(Database& log, const std::string& path, const std::string& reason, const Identity& identity,
+                  const std::string& timeText)
+{
+    log.statement("INSERT INTO ScanErrors (Fname, Reason, User_ID, Auth_Code, Comp_ID, Date_Time) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bindAll({path, reason, identity.CurrentUserID, identity.CurrentAuthCode, identity.CurrentCompID, timeText})
+        .run();
 }
 
 void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
@@ -44,8 +53,7 @@ void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, co
         .bindAll({diagnosis.path, diagnosis.positive, identity.CurrentUserID, identity.CurrentAuthCode,
                   identity.CurrentCompID, diagnosis.timeText})
         .run();
-    std::string recordPath = diagnosis.path;
-    RecordFileOwnership(audit, recordPath, diagnosis.realPath, remedialCount, counter, ownership);
+    RecordFileOwnership(audit, diagnosis.path, remedialCount, counter, ownership);
 }
 
 } // namespace quernal

@@ -28,15 +28,18 @@ private:
     std::string m_text;
 };
 
-// Removes every FileLog row of the path (compared without regard to case, as the index does)
-// before the file is scanned again.
+// Removes every FileLog row of the path (compared exactly: names that differ in case are other
+// files) before the file is scanned again.
 void ClearFileLog(Database& log, const std::string& path);
 
+// Records a file that could not be read or a folder that could not be listed, with why and who
+// scanned, in the ScanErrors table.
+void LogScanError(Database& log, const std::string& path, const std::string& reason, const Identity& identity,
+                  const std::string& timeText);
+
 // After both passes: appends the file's FilesDiag row and replaces its ownership record.
-// `path` is the display path, `realPath` the one that opens the file.
 struct Diagnosis {
     std::string path;
-    std::string realPath;
     bool positive = false;
     std::string timeText;
 };

@@ -1,6 +1,9 @@
 #include "audit/scan/FileWalk.h"
+
 #include "audit/store/ProgramFolder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <set>
@@ -25,6 +28,7 @@ const char* const kExcludedNames[] = {
     "msvcrt.dll", "oleaut32.dll", "wininet.dll",
     // The same programs under their Linux names, and the store's SQLite side files.
     "quernal", "quernal-scan", "quernal-setup", "tasklens", "*.dat-wal", "*.dat-shm", "*.dat-journal",
+    "*.dat-mj*",
 };
 
 const std::vector<Pattern>& ExclusionPatterns()
@@ -170,22 +174,27 @@ FileWalker::FileWalker(const PatternList& patterns, bool includeSubDirs, std::fu
 {
 }
 
-void FileWalker::ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile)
+void FileWalker::ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
+                                const UnreadableFolder& unreadable)
 {
-    Walk(start, m_includeSubDirs, perFile);
+    Walk(start, m_includeSubDirs, perFile, unreadable);
 }
 
 FileCount FileWalker::CountFiles(const std::string& start)
 {
     FileCount count;
-    Walk(start, true, [&](const WalkedFile& file) {
-        ++count.files;
-        count.bytes += file.length;
-    });
+    Walk(
+        start, true,
+        [&](const WalkedFile& file) {
+            ++count.files;
+            count.bytes += file.length;
+        },
+        [](const std::string&, const std::string&) {});
     return count;
 }
 
-void FileWalker::Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile)
+void FileWalker::Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile,
+                      const UnreadableFolder& unreadable)
 {
     std::deque<std::string> queue;
     std::set<std::pair<dev_t, ino_t>> visited;
@@ -206,7 +215,14 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
         }
         if (!IsPseudoFileSystem(folder)) {
             if (DIR* listing = opendir(folder.c_str())) {
-                while (const dirent* raw = readdir(listing)) {
+                while (true) {
+                    errno = 0;
+                    const dirent* raw = readdir(listing);
+                    if (!raw) {
+                        if (errno != 0)
+                            unreadable(folder, std::string("cannot list the folder to its end: ") + std::strerror(errno));
+                        break;
+                    }
                     const std::string name = raw->d_name;
                     if (name == "." || name == "..")
                         continue;
@@ -215,13 +231,15 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
                         if (subDirs && visited.insert(entry.id).second)
                             queue.push_back(folder + name + "/");
                     } else if (entry.file) {
-                        std::string lower = LowerCaseAscii(name);
+                        const std::string lower = LowerCaseAscii(name);
                         if (m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower))
-                            perFile(WalkedFile{folder, std::move(lower), folder + name, entry.length});
+                            perFile(WalkedFile{folder, name, entry.length});
                     }
                     m_tick();
                 }
                 closedir(listing);
+            } else {
+                unreadable(folder, std::string("cannot list the folder: ") + std::strerror(errno));
             }
         }
         if (!first)

@@ -38,14 +38,13 @@ private:
 // Lower-cases name and list in place; true when the name matches one of the list's patterns.
 bool MatchesPattern(std::string& name, std::string& patternList);
 
-// One file of the walk. The display path (folder as listed, name lower-cased) goes into every
-// record and list; the real path is the one the file system knows, for every access.
+// One file of the walk, named exactly as the folder lists it: two names that differ only in
+// case are two files.
 struct WalkedFile {
-    std::string folder;        // display folder, ending in "/"
-    std::string lowerName;
-    std::string realPath;
+    std::string folder;        // ending in "/"
+    std::string name;
     std::int64_t length = 0;   // at the time of the listing
-    std::string displayPath() const { return folder + lowerName; }
+    std::string path() const { return folder + name; }
 };
 
 struct FileCount {
@@ -58,18 +57,23 @@ struct FileCount {
 // symbolic links to folders are never followed (a link to a file is taken under its own
 // name), FIFOs, sockets and devices are never opened, pseudo file systems are never entered,
 // and a folder reached twice (through a bind mount) is walked once. Folders that cannot be
-// listed are skipped.
+// listed are skipped and told to the scan.
 class FileWalker {
 public:
+    using UnreadableFolder = std::function<void(const std::string& folder, const std::string& reason)>;
+
     FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick);
 
-    // Calls perFile for each file of the set, as soon as its entry is read.
-    void ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile);
+    // Calls perFile for each file of the set, as soon as its entry is read, and unreadable for
+    // each folder that could not be listed, or not to its end.
+    void ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
+                        const UnreadableFolder& unreadable);
     // The files and bytes the walk would scan, over the whole tree.
     FileCount CountFiles(const std::string& start);
 
 private:
-    void Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile);
+    void Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile,
+              const UnreadableFolder& unreadable);
 
     const PatternList& m_patterns;
     bool m_includeSubDirs;

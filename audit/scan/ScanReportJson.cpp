@@ -113,12 +113,23 @@ std::string FileReportJson(const FileReport& report)
     return line;
 }
 
-std::string SummaryJson(std::int64_t files, std::int64_t bytes, std::int64_t remedial, std::int64_t safe,
-                        const std::string& elapsed)
+void StoredTotals::Add(const FileReport& report)
 {
-    return "{\"summary\": {\"files\": " + std::to_string(files) + ", \"bytes\": " + std::to_string(bytes) +
-           ", \"remedial\": " + std::to_string(remedial) + ", \"safe\": " + std::to_string(safe) +
-           ", \"elapsed\": " + JsonString(elapsed) + "}}";
+    ++files;
+    bytes += report.size;
+    remedial += report.remedial;
+    safe += report.safe;
+}
+
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error)
+{
+    std::string line = "{\"summary\": {\"files\": " + std::to_string(stored.files) +
+                       ", \"bytes\": " + std::to_string(stored.bytes) + ", \"remedial\": " +
+                       std::to_string(stored.remedial) + ", \"safe\": " + std::to_string(stored.safe) +
+                       ", \"elapsed\": " + JsonString(elapsed);
+    if (!error.empty())
+        line += ", \"error\": " + JsonString(error);
+    return line + "}}";
 }
 
 std::string ElapsedText(std::int64_t seconds)

@@ -12,8 +12,18 @@ namespace quernal {
 // so every name, however it was encoded, gives one valid line.
 std::string JsonString(const std::string& bytes);
 std::string FileReportJson(const FileReport& report);
-std::string SummaryJson(std::int64_t files, std::int64_t bytes, std::int64_t remedial, std::int64_t safe,
-                        const std::string& elapsed);
+
+// The totals of the files whose rows a run stored, from their reports.
+struct StoredTotals {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t remedial = 0;
+    std::int64_t safe = 0;
+    void Add(const FileReport& report);
+};
+
+// The summary line; a run that ended on an error says so in "error", beside what it stored.
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error = {});
 
 // "hh:mm:ss" of a number of seconds; hours run on past 24.
 std::string ElapsedText(std::int64_t seconds);

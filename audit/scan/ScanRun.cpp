@@ -141,16 +141,24 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         return summary;
     summary.ran = true;
 
-    Database log = OpenAuditDatabase(m_environment.programFolder, AuditDb::Log);
-    Database audit = OpenAuditDatabase(m_environment.programFolder, AuditDb::TqxAudit);
-    Database reference = OpenAuditDatabase(m_environment.programFolder, AuditDb::Tqx);
-    const SeparatorTable separators = LoadSeparatorTable(reference);
-    DiagnosisClock now(m_environment.dateSeparator, m_environment.timeSeparator);
     std::function<std::optional<Identity>()> identity = m_identityCheck;
-    if (!identity)
-        identity = [known = m_environment.identity] { return std::optional<Identity>(known); };
-    ScanWriter writer({log, audit, reference}, std::move(identity),
-                      OwnershipContext{m_environment.attributes, m_environment.systemDir}, m_reporter);
+    if (!identity) {
+        const Identity& known = m_environment.identity;
+        // Rows without who scanned would be an audit trail of nobody: the engine refuses them
+        // whatever the window let through.
+        if (known.CurrentUserID.empty() || known.CurrentAuthCode.empty() || known.CurrentCompID.empty()) {
+            summary.refused = true;
+            m_observer.ShowError("Nobody is logged in: log in on the Check Files page before files are checked.");
+            return summary;
+        }
+        identity = [known] { return std::optional<Identity>(known); };
+    }
+
+    Database store = OpenScanDatabases(m_environment.programFolder);
+    const SeparatorTable separators = LoadSeparatorTable(store);
+    DiagnosisClock now(m_environment.dateSeparator, m_environment.timeSeparator);
+    ScanWriter writer(store, std::move(identity), OwnershipContext{m_environment.attributes, m_environment.systemDir},
+                      m_reporter, m_commitAge);
     // A stop, or writes that failed, end the scan at the next block, folder entry or file.
     auto goOn = [&] {
         if (m_stopRequested || writer.failed())
@@ -168,18 +176,18 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     auto scanOneFile = [&](const WalkedFile& file) {
         goOn();
         m_state.CurrentFolder = file.folder;
-        m_state.CurrentFileName = file.lowerName;
-        const std::string path = file.displayPath();
+        m_state.CurrentFileName = file.name;
+        const std::string path = file.path();
         m_state.CandidateCount = 0;
         m_state.ListedRemedial = true;
         m_state.ListedSafe = true;
         const std::int64_t remedialBefore = m_state.RemedialCount;
         const std::int64_t safeBefore = m_state.SafeCount;
-        fileObserver.beginFile(file.realPath);
+        fileObserver.beginFile(path);
         findings.Begin(path);
         flagged.Begin(path);
 
-        const std::string error = scanner.ScanBothPasses(file.realPath, context);
+        const std::string error = scanner.ScanBothPasses(path, context);
         const bool positive = m_state.RemedialCount != remedialBefore;
         const std::int64_t candidates = m_state.CandidateCount;
         WriteCandidateCount(path, m_state, flagged);
@@ -188,12 +196,17 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         scanned.findings = findings.Take();
         scanned.flagged = flagged.flagged;
         scanned.element = flagged.element;
-        scanned.diagnosis = Diagnosis{path, file.realPath, positive, now()};
+        scanned.diagnosis = Diagnosis{path, positive, now()};
+        // A file not read to its end is no evidence of clean date handling: it is recorded as
+        // unreadable, with the findings of the blocks read before the failure.
+        scanned.unreadable = error;
+        if (!error.empty())
+            ++summary.unreadableFiles;
         scanned.remedialCount = m_state.RemedialCount;
         scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
-            scanned.report = FileReport{path, file.realPath, file.length, m_state.RemedialCount - remedialBefore,
+            scanned.report = FileReport{path, path, file.length, m_state.RemedialCount - remedialBefore,
                                         m_state.SafeCount - safeBefore, candidates,
                                         !m_state.ListedRemedial, !m_state.ListedSafe, flagged.flagged, positive, error,
                                         FindingsByPosition(scanned.findings)};
@@ -220,10 +233,10 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         }
     };
 
-    // The store failed under the run: the run ends, telling the volume and the store's reason.
+    // The store failed under the run: the run ends, telling which file failed, why and what to do.
     auto failedStore = [&](const std::string& reason) {
         summary.endedByError = true;
-        summary.errorText = "0, Access denied for drive " + MountPointOf(selection.folder) + " \r\n" + reason;
+        summary.errorText = reason;
         m_observer.ShowError(summary.errorText);
     };
 
@@ -231,20 +244,21 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         if (route == RunRoute::SingleFile) {
             const std::string folder = WithTrailingSlash(selection.folder);
             m_state.CurrentFolder = folder;
-            // The name was typed in any case; the file is the folder's entry of that name.
+            // The entry of exactly that name; a name typed in another case finds the folder's entry
+            // that differs only in case, when there is one.
             std::optional<ListedFile> found;
             for (const ListedFile& entry : ListFolderFiles(folder, "*")) {
-                if (LowerCaseAscii(entry.name) == m_state.CurrentFileName &&
-                    (!found || entry.name == selection.typedText))
+                if (entry.name == selection.typedText ||
+                    (!found && LowerCaseAscii(entry.name) == m_state.CurrentFileName))
                     found = entry;
             }
             if (!found) {
-                m_observer.ShowError("File not found\r\n" + folder + m_state.CurrentFileName);
+                m_observer.ShowError("File not found\r\n" + folder + selection.typedText);
                 return summary;
             }
             m_observer.ShowCounts(1, found->length, false);
             summary.TotalBytes = found->length;
-            scanOneFile(WalkedFile{folder, m_state.CurrentFileName, folder + found->name, found->length});
+            scanOneFile(WalkedFile{folder, found->name, found->length});
             m_observer.ShowProgress(1, 1);
             summary.FilesChecked = 1;
             summary.BytesScanned = found->length;
@@ -274,13 +288,24 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             m_observer.ShowCounting(false);
 
             reachFolder(folder);
-            walker.ScanFolderTree(folder, [&](const WalkedFile& file) {
-                ++summary.FilesChecked;
-                scanOneFile(file);
-                summary.BytesScanned += file.length;
-                m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
-                m_observer.ShowFilesScanned(summary.FilesChecked);
-            });
+            walker.ScanFolderTree(
+                folder,
+                [&](const WalkedFile& file) {
+                    ++summary.FilesChecked;
+                    scanOneFile(file);
+                    summary.BytesScanned += file.length;
+                    m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
+                    m_observer.ShowFilesScanned(summary.FilesChecked);
+                },
+                [&](const std::string& unlisted, const std::string& reason) {
+                    goOn();
+                    ScannedFile entry;
+                    entry.folder = true;
+                    entry.unreadable = reason;
+                    entry.diagnosis = Diagnosis{unlisted, false, now()};
+                    ++summary.unreadableFolders;
+                    writer.Submit(std::move(entry));
+                });
         }
     } catch (const RunStopped&) {
         summary.stopped = !writer.failed();

@@ -5,6 +5,7 @@
 #include "audit/scan/ScanState.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,7 +40,9 @@ struct RunSummary {
     bool endedByError = false;         // a run error stopped it before its end
     std::string errorText;
     bool stopped = false;              // stopped on request (the program is closing)
-    bool refused = false;              // the identity check refused the run: nothing was written
+    bool refused = false;              // no identity, or the check refused it: nothing was written
+    std::int64_t unreadableFiles = 0;      // recorded in ScanErrors, not diagnosed
+    std::int64_t unreadableFolders = 0;
 };
 
 // A finding as the report shows it.
@@ -93,13 +96,18 @@ public:
     // The rows are written with the identity this check gives instead of the environment's.
     // It is asked on the writing thread before anything is written, so that a slow check (a
     // password hash) overlaps the scan's start; none refuses the run: nothing is written or
-    // reported and the summary says refused.
+    // reported and the summary says refused. Without a check, a run whose environment has no
+    // complete identity (nobody logged in) is refused the same way.
     void setIdentityCheck(std::function<std::optional<Identity>()> check) { m_identityCheck = std::move(check); }
 
     // Asks a running Run() to stop after the file in progress; that file's writes are
     // rolled back as a whole. Safe from any thread; a stop asked before Run() starts holds,
     // so a run is used once.
     void requestStop() { m_stopRequested = true; }
+
+    // How old a batch of written files may grow before it is committed: a few commits a second
+    // keep the store's fixed cost per commit small; zero commits every file on its own.
+    void setCommitAge(std::chrono::milliseconds age) { m_commitAge = age; }
 
 private:
     RunEnvironment m_environment;
@@ -108,6 +116,7 @@ private:
     std::function<void(const FileReport&)> m_reporter;
     std::function<std::optional<Identity>()> m_identityCheck;
     std::atomic<bool> m_stopRequested{false};
+    std::chrono::milliseconds m_commitAge{100};
 };
 
 } // namespace quernal

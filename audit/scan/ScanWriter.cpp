@@ -3,15 +3,15 @@
 #include "audit/scan/WriteBatch.h"
 #include "audit/store/FlaggedFileList.h"
 #include "audit/store/StoreError.h"
-#include "audit/store/WalCheckpointer.h"
 
 #include <exception>
 
 namespace quernal {
 
-ScanWriter::ScanWriter(Databases databases, std::function<std::optional<Identity>()> identity,
-                       OwnershipContext ownership, std::function<void(const FileReport&)> reporter)
-    : m_databases(databases), m_identityCheck(std::move(identity)), m_ownership(std::move(ownership)),
+ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
+                       OwnershipContext ownership, std::function<void(const FileReport&)> reporter,
+                       std::chrono::milliseconds commitAge)
+    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity)), m_ownership(std::move(ownership)),
       m_reporter(std::move(reporter)), m_thread([this] { WriteQueuedFiles(); })
 {
 }
@@ -50,24 +50,14 @@ std::optional<std::string> ScanWriter::Finish()
 
 void ScanWriter::WriteQueuedFiles()
 {
-    // A batch of files touches index pages all over the log and audit files: a cache that holds
-    // them all keeps SQLite from writing a page out and in again within one batch. The
-    // savepoint of each file keeps its undo pages in memory instead of a temporary file.
-    for (Database* database : {&m_databases.log, &m_databases.audit, &m_databases.reference}) {
-        database->execute("PRAGMA cache_size = -32768");
-        database->execute("PRAGMA temp_store = MEMORY");
-    }
-    // Commits come often and copying them into the database files is left to a thread of its
-    // own, so that the end of the run has little left to copy.
-    std::optional<WalCheckpointer> checkpointer;
-    try {
-        checkpointer.emplace(std::vector<std::string>{m_databases.log.path(), m_databases.audit.path()});
-        m_databases.log.execute("PRAGMA wal_autocheckpoint = 0");
-        m_databases.audit.execute("PRAGMA wal_autocheckpoint = 0");
-    } catch (const StoreError&) {
-        checkpointer.reset();   // the writer's own commits copy them, as usual
-    }
-    WriteBatch writes({&m_databases.log, &m_databases.audit, &m_databases.reference}, kCommitAge);
+    // A batch of files touches index pages all over the files: a cache that holds them all keeps
+    // SQLite from writing a page out and in again within one batch. The savepoint of each file
+    // keeps its undo pages in memory instead of a temporary file.
+    m_store.execute("PRAGMA cache_size = -32768");
+    m_store.execute("PRAGMA audit.cache_size = -32768");
+    m_store.execute("PRAGMA tqx.cache_size = -32768");
+    m_store.execute("PRAGMA temp_store = MEMORY");
+    WriteBatch writes({&m_store}, m_commitAge);
     auto fail = [this](std::optional<std::string> text) {
         std::lock_guard lock(m_mutex);
         m_error = std::move(text);
@@ -75,6 +65,7 @@ void ScanWriter::WriteQueuedFiles()
         m_failed = true;
         m_queue.clear();
         m_queuedFindings = 0;
+        m_uncommittedReports.clear();
         m_changed.notify_all();
     };
     try {
@@ -98,34 +89,52 @@ void ScanWriter::WriteQueuedFiles()
             }
             writes.BeginFile();
             WriteFile(file);
-            if (writes.EndFile() && checkpointer)
-                checkpointer->Request();
-            if (m_reporter)
-                m_reporter(file.report);
+            if (m_reporter && !file.folder)
+                m_uncommittedReports.push_back(std::move(file.report));
+            if (writes.EndFile())
+                ReportCommittedFiles();
         }
-    } catch (const std::exception& error) {
-        fail(error.what());
-    }
-    // Whatever ended the writing, the files written whole are kept; a file in progress is not.
-    try {
+        // Whatever ended the scan, the files written whole are kept; a file in progress is not.
         writes.Commit();
+        ReportCommittedFiles();
     } catch (const std::exception& error) {
-        if (!m_failed)
-            fail(error.what());
+        const std::string text = error.what();
+        // The files of the batch before the one the error hit are kept when the batch can still
+        // be committed without it; otherwise the whole batch is rolled back when `writes` goes.
+        try {
+            writes.Commit();
+            ReportCommittedFiles();
+        } catch (const std::exception&) {
+        }
+        fail(text);
     }
+}
+
+void ScanWriter::ReportCommittedFiles()
+{
+    for (const FileReport& report : m_uncommittedReports)
+        m_reporter(report);
+    m_uncommittedReports.clear();
 }
 
 void ScanWriter::WriteFile(const ScannedFile& file)
 {
     const std::string& path = file.diagnosis.path;
-    ClearFileLog(m_databases.log, path);
-    WriteFileFindings(m_databases.log, m_databases.audit, path, file.findings, m_identity);
-    FlaggedFileList flaggedFiles(m_databases.reference);
+    if (file.folder) {
+        LogScanError(m_store, path, file.unreadable, m_identity, file.diagnosis.timeText);
+        return;
+    }
+    ClearFileLog(m_store, path);
+    WriteFileFindings(m_store, m_store, path, file.findings, m_identity);
+    FlaggedFileList flaggedFiles(m_store);
     if (file.flagged)
         flaggedFiles.AddFlaggedFile(path);
+    if (!file.unreadable.empty()) {
+        LogScanError(m_store, path, file.unreadable, m_identity, file.diagnosis.timeText);
+        return;
+    }
     OwnershipCounter counter{file.remedialCountAtLastRecord};
-    LogDiagnosis(m_databases.log, m_databases.audit, file.diagnosis, m_identity, file.remedialCount, counter,
-                 m_ownership);
+    LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, m_ownership);
     if (file.element)
         flaggedFiles.WriteElement(path, *file.element);
 }

@@ -22,7 +22,9 @@ namespace quernal {
 
 // What the scan of one file leaves to be written, in the order the per-file sequence writes
 // it: the cleared and new findings, the flagged-file list, the diagnosis, the ownership record
-// and the candidate count.
+// and the candidate count. A file that could not be read whole keeps the findings of the
+// blocks before the failure and is recorded as unreadable instead of diagnosed; a folder that
+// could not be listed is only recorded as unreadable.
 struct ScannedFile {
     std::vector<PendingFinding> findings;
     bool flagged = false;                // the scan put the file on the flagged-file list
@@ -31,27 +33,24 @@ struct ScannedFile {
     std::int64_t remedialCount = 0;
     std::int64_t remedialCountAtLastRecord = 0;
     FileReport report;                   // for the reporter, once the file is written
+    std::string unreadable;              // why it could not be read; empty when it was
+    bool folder = false;                 // an unreadable folder, not a file
 };
 
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in
-// the order they were scanned. Each file's writes are whole or absent: a batch of files is
-// committed together (WriteBatch), and a checkpointer beside the writer copies each commit
-// into the database files (WalCheckpointer). A store error ends the writing: the file it hit
-// is taken back and later files are dropped; the scan learns of it through failed().
+// the order they were scanned. Each file's writes are whole or absent in all three files: a
+// batch of files is committed together through one connection that spans them
+// (OpenScanDatabases, WriteBatch). A store error ends the writing: the batch it hit is taken
+// back and later files are dropped; the scan learns of it through failed().
 class ScanWriter {
 public:
-    struct Databases {
-        Database& log;
-        Database& audit;
-        Database& reference;
-    };
-
-    // The databases belong to the writer until Finish() returns. The identity the rows carry
+    // The connection belongs to the writer until Finish() returns. The identity the rows carry
     // is asked for first thing on the writer's thread, so that a slow check overlaps the
     // scan's start; none refuses the writing. reporter may be empty; it is called on the
-    // writer's thread.
-    ScanWriter(Databases databases, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
-               std::function<void(const FileReport&)> reporter);
+    // writer's thread for each file once its rows are committed, in scan order.
+    // A batch is committed once it is older than commitAge.
+    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
+               std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
     ScanWriter& operator=(const ScanWriter&) = delete;
@@ -69,18 +68,20 @@ public:
 private:
     void WriteQueuedFiles();
     void WriteFile(const ScannedFile& file);
+    void ReportCommittedFiles();
 
     // How far the scan may run ahead: enough to go on while the identity is checked, little
     // enough to bound the memory the waiting findings take.
     static constexpr std::size_t kMaxQueuedFiles = 4096;
     static constexpr std::size_t kMaxQueuedFindings = 200000;
-    static constexpr std::chrono::milliseconds kCommitAge{100};
 
-    Databases m_databases;
+    Database& m_store;
+    std::chrono::milliseconds m_commitAge;
     std::function<std::optional<Identity>()> m_identityCheck;
     Identity m_identity;
     OwnershipContext m_ownership;
     std::function<void(const FileReport&)> m_reporter;
+    std::vector<FileReport> m_uncommittedReports;   // written, not yet committed
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -2,6 +2,7 @@
 
 #include "audit/store/AuditSchema.h"
 #include "audit/store/StoreError.h"
+#include "audit/store/StoreFailure.h"
 
 #include <sys/stat.h>
 
@@ -38,10 +39,30 @@ Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
                              "\": it was not made by quernal-setup. Move it aside and run quernal-setup to "
                              "create a new one.");
     };
+    UpgradeSchema(database, db);
     for (const TableDef& table : schema.tables)
         require(table.name, "table");
     for (const ViewDef& view : schema.views)
         require(view.name, "stored query");
+    return database;
+}
+
+Database OpenScanDatabases(const std::string& programFolder)
+{
+    OpenAuditDatabase(programFolder, AuditDb::TqxAudit);
+    OpenAuditDatabase(programFolder, AuditDb::Tqx);
+    Database database = OpenAuditDatabase(programFolder, AuditDb::Log);
+    database.Attach(programFolder + DatabaseFileName(AuditDb::TqxAudit), "audit");
+    database.Attach(programFolder + DatabaseFileName(AuditDb::Tqx), "tqx");
+    const StoreSubject subject{"the audit databases LOG.dat, TQXAUDIT.dat and TQX.dat in " + programFolder,
+                               programFolder};
+    database.setSubject(subject);
+    for (const std::string schema : {"main", "audit", "tqx"}) {
+        database.execute(("PRAGMA " + schema + ".synchronous=FULL").c_str());
+        Statement mode = database.prepare("PRAGMA " + schema + ".journal_mode");
+        if (mode.step() && mode.columnText(0) == "wal")
+            throw StoreError(StoreFaultText(StoreFault::Locked, subject, "a program keeps them in write-ahead mode"));
+    }
     return database;
 }
 

@@ -20,6 +20,14 @@ const char* DatabaseFileName(AuditDb db);   // "TQX.dat", "LOG.dat", "TQXAUDIT.d
 // query it must hold is there. Throws StoreError with a text for people: it names the file
 // (and the table) and says what to do, for a missing file, a missing table and a file that
 // is not a database.
+// A file made by an earlier setup gets the tables added since (ScanErrors) and exact indexes
+// for its path fields; its rows stay as they are.
 Database OpenAuditDatabase(const std::string& programFolder, AuditDb db);
+
+// The connection a scan writes through: LOG.dat, with TQXAUDIT.dat and TQX.dat attached, so
+// that one commit holds a batch of files' rows in all three files or in none. Each file is
+// checked as OpenAuditDatabase checks it. Throws StoreError when a file cannot be used, or is
+// held by a program that keeps it in write-ahead mode, which cannot commit across files.
+Database OpenScanDatabases(const std::string& programFolder);
 
 } // namespace quernal

@@ -3,6 +3,7 @@
 #include "audit/store/StoreError.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 #include <strings.h>
 
 namespace quernal {
@@ -10,13 +11,14 @@ namespace quernal {
 namespace {
 
 constexpr FieldKind T = FieldKind::Text;
+constexpr FieldKind P = FieldKind::Path;
 constexpr FieldKind L = FieldKind::Long;
 constexpr FieldKind I = FieldKind::Integer;
 constexpr FieldKind B = FieldKind::YesNo;
 
 const DatabaseSchema kTqx{
     {
-        {"SDate", {{"ShortDate", T}, {"Element", T}}},
+        {"SDate", {{"ShortDate", P}, {"Element", T}}},
         {"NoSep", {{"Separator", T}}},
     },
     {
@@ -29,7 +31,7 @@ const DatabaseSchema kTqx{
 // The correction tables share one layout; PartRect adds the two flags of a partial fix.
 std::vector<FieldDef> CorrectionFields(bool partial)
 {
-    std::vector<FieldDef> fields{{"Fname", T}, {"Offset", T}, {"LinkDate", T}};
+    std::vector<FieldDef> fields{{"Fname", P}, {"Offset", T}, {"LinkDate", T}};
     if (partial) {
         fields.push_back({"Positive", B});
         fields.push_back({"Rect", B});
@@ -43,14 +45,19 @@ const DatabaseSchema kLog{
     {
         {"Log", {{"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}}},
         {"FilesDiag",
-         {{"Fname", T}, {"Positive", B}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}, {"Date_Time", T},
+         {{"Fname", P}, {"Positive", B}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}, {"Date_Time", T},
           {"Network", B}}},
         {"FileLog",
-         {{"Fname", T}, {"Offset", T}, {"LinkDate", T}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T},
+         {{"Fname", P}, {"Offset", T}, {"LinkDate", T}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T},
           {"Date_Time", T}, {"Positive", B}, {"Rect", B}, {"Network", B}}},
         {"Rect", CorrectionFields(false)},
         {"NotRect", CorrectionFields(false)},
         {"PartRect", CorrectionFields(true)},
+        // Files that could not be read and folders that could not be listed: never recorded
+        // as clean, so the audit shows what it did not cover.
+        {"ScanErrors",
+         {{"Fname", P}, {"Reason", T}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}, {"Date_Time", T}},
+         true},
     },
     {
         {"Fname", "FileLog", "Fname"},
@@ -65,9 +72,9 @@ const DatabaseSchema kLog{
 const DatabaseSchema kTqxAudit{
     {
         {"FileInfo",
-         {{"PathName", T}, {"Size", L}, {"Attrib", T}, {"CompName", T}, {"Product", T}, {"ProductVer", T},
+         {{"PathName", P}, {"Size", L}, {"Attrib", T}, {"CompName", T}, {"Product", T}, {"ProductVer", T},
           {"NoSDates", L}, {"Copyright", B}, {"Location", I}}},
-        {"FileComp", {{"PathName", T}, {"Hex", T}}},
+        {"FileComp", {{"PathName", P}, {"Hex", T}}},
     },
     {
         {"PathName", "FileInfo", "PathName"},
@@ -109,7 +116,42 @@ const DatabaseSchema kSysInfo{
 
 const char* SqlType(FieldKind kind)
 {
-    return kind == FieldKind::Text ? "TEXT COLLATE NOCASE" : "INTEGER";
+    switch (kind) {
+    case FieldKind::Text:
+        return "TEXT COLLATE NOCASE";
+    case FieldKind::Path:
+        return "TEXT";
+    default:
+        return "INTEGER";
+    }
+}
+
+std::string CreateTableSql(const TableDef& table)
+{
+    std::string sql = "CREATE TABLE " + QuotedIdentifier(table.name) + " (";
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += QuotedIdentifier(table.fields[i].name) + " " + SqlType(table.fields[i].kind);
+    }
+    return sql + ")";
+}
+
+// Whether a path field of a file made by an earlier setup still compares without case.
+bool ComparesWithoutCase(Database& database, const char* table, const char* column)
+{
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(database.handle(), "main", table, column, nullptr, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return collation && strcasecmp(collation, "NOCASE") == 0;
+}
+
+bool HasIndex(Database& database, const std::string& name)
+{
+    Statement query = database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+    query.bind(1, FieldValue(name));
+    return query.step();
 }
 
 } // namespace
@@ -166,16 +208,8 @@ void CreateSchema(Database& database, AuditDb db)
 {
     const DatabaseSchema& schema = SchemaOf(db);
     Database::Transaction transaction(database);
-    for (const TableDef& table : schema.tables) {
-        std::string sql = "CREATE TABLE " + QuotedIdentifier(table.name) + " (";
-        for (std::size_t i = 0; i < table.fields.size(); ++i) {
-            if (i > 0)
-                sql += ", ";
-            sql += QuotedIdentifier(table.fields[i].name) + " " + SqlType(table.fields[i].kind);
-        }
-        sql += ")";
-        database.execute(sql.c_str());
-    }
+    for (const TableDef& table : schema.tables)
+        database.execute(CreateTableSql(table).c_str());
     for (const IndexDef& index : schema.indexes) {
         std::string sql = std::string("CREATE INDEX ") + QuotedIdentifier(index.name) + " ON " + QuotedIdentifier(index.table) + " (" +
                           index.columns + ")";
@@ -191,6 +225,34 @@ void CreateSchema(Database& database, AuditDb db)
             insert.bindAll({FieldValue(character)}).run();
     }
     transaction.commit();
+}
+
+bool UpgradeSchema(Database& database, AuditDb db)
+{
+    const DatabaseSchema& schema = SchemaOf(db);
+    std::vector<std::string> changes;
+    for (const TableDef& table : schema.tables) {
+        if (!database.hasTable(table.name)) {
+            if (table.addedLater)
+                changes.push_back(CreateTableSql(table));
+            continue;
+        }
+        for (const FieldDef& field : table.fields) {
+            if (field.kind != FieldKind::Path || !ComparesWithoutCase(database, table.name, field.name))
+                continue;
+            const std::string index = std::string(table.name) + "_" + field.name + "_Exact";
+            if (!HasIndex(database, index))
+                changes.push_back("CREATE INDEX " + QuotedIdentifier(index) + " ON " +
+                              QuotedIdentifier(table.name) + " (" + QuotedIdentifier(field.name) + " COLLATE BINARY)");
+        }
+    }
+    if (changes.empty())
+        return false;
+    Database::Transaction transaction(database);
+    for (const std::string& sql : changes)
+        database.execute(sql.c_str());
+    transaction.commit();
+    return true;
 }
 
 } // namespace quernal

@@ -7,7 +7,9 @@
 
 namespace quernal {
 
-enum class FieldKind { Text, Long, Integer, YesNo };
+// Path fields hold file paths, which compare exactly: two names that differ only in case are
+// two files. Every other text compares without case.
+enum class FieldKind { Text, Path, Long, Integer, YesNo };
 
 struct FieldDef {
     const char* name;
@@ -17,6 +19,7 @@ struct FieldDef {
 struct TableDef {
     const char* name;
     std::vector<FieldDef> fields;
+    bool addedLater = false;   // files made before it came lack it; the audit adds it to them
 };
 
 struct IndexDef {
@@ -44,6 +47,12 @@ FieldKind KindOfField(const std::string& table, const std::string& field);
 
 // Creates the tables, indexes and views of the file and its shipped rows, in one transaction.
 void CreateSchema(Database& database, AuditDb db);
+
+// Brings a file made by an earlier setup up to the current schema without touching its rows:
+// adds the tables added since, and an exact index for each path field that was made to compare
+// without case. A file that lacks any other table is not ours, and is left for the caller to
+// refuse. Returns false when nothing needed doing.
+bool UpgradeSchema(Database& database, AuditDb db);
 
 // The characters that can never separate the parts of a date: every byte value 1-255 but
 // "/", "-", ".", "," and the blank, each as the Latin-1 character of that byte in UTF-8.

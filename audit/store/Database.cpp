@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <utility>
@@ -26,26 +29,6 @@ void ConfigureLibraryOnce()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-// WAL needs shared memory between the processes that open the file, which network file
-// systems cannot give; there the rollback journal is the safe choice.
-bool IsOnNetworkFileSystem(const std::string& path)
-{
-    struct statfs info {};
-    if (statfs(path.c_str(), &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x6969UL:       // nfs
-    case 0x517BUL:       // smb
-    case 0xFF534D42UL:   // cifs
-    case 0xFE534D42UL:   // smb2
-    case 0x65735546UL:   // fuse (sshfs and friends)
-    case 0x01021997UL:   // 9p
-        return true;
-    default:
-        return false;
-    }
-}
-
 // First(x): the value of the group's first row, as the queries of the result pages expect.
 void FirstStep(sqlite3_context* context, int, sqlite3_value** argv)
 {
@@ -65,20 +48,30 @@ void FirstFinal(sqlite3_context* context)
     }
 }
 
-[[noreturn]] void ThrowOpenError(sqlite3* db, const std::string& path, const std::string& what)
+StoreSubject SubjectOf(const std::string& path)
 {
-    std::string detail = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    throw StoreError("The database file " + path + " " + what + " (" + detail + ").");
+    const std::size_t slash = path.find_last_of('/');
+    return {"the database file " + path, slash == std::string::npos ? "./" : path.substr(0, slash + 1)};
+}
+
+[[noreturn]] void ThrowOpenError(sqlite3* db, int resultCode, const std::string& path, const std::string& what)
+{
+    std::string detail = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    try {
+        ThrowStoreFailure(db, resultCode, SubjectOf(path), detail);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
 }
 
 } // namespace
 
-Database::Database(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+Database::Database(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)), m_subject(SubjectOf(m_path)) {}
 
 Database::Database(Database&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
-      m_statements(std::move(other.m_statements))
+      m_subject(std::move(other.m_subject)), m_statements(std::move(other.m_statements))
 {
 }
 
@@ -89,6 +82,7 @@ Database& Database::operator=(Database&& other) noexcept
         sqlite3_close(m_db);
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_subject = std::move(other.m_subject);
         m_statements = std::move(other.m_statements);
     }
     return *this;
@@ -108,12 +102,17 @@ Database Database::Open(const std::string& path)
     if (!S_ISREG(info.st_mode))
         throw StoreError("The database file " + path + " is not a regular file.");
 
+    // Every change writes a journal beside the file: both must be writable. Said now, in those
+    // words, rather than as a failed statement halfway through a run.
+    if (::access(path.c_str(), W_OK) != 0 || ::access(SubjectOf(path).folder.c_str(), W_OK) != 0)
+        throw StoreError(StoreFaultText(StoreFault::NotWritable, SubjectOf(path), std::strerror(errno)));
+
     ConfigureLibraryOnce();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK)
-        ThrowOpenError(db, path, "cannot be opened");
+    if (int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr); rc != SQLITE_OK)
+        ThrowOpenError(db, rc, path, "cannot be opened");
     if (sqlite3_db_readonly(db, "main") == 1)
-        ThrowOpenError(db, path, "cannot be written");
+        ThrowOpenError(db, SQLITE_READONLY, path, "cannot be written");
     Database database(db, path);
     database.configure();
     return database;
@@ -126,11 +125,10 @@ Database Database::Create(const std::string& path)
         throw StoreError("The database file " + path + " exists already.");
     ConfigureLibraryOnce();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        ThrowOpenError(db, path, "cannot be created");
+    if (int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr); rc != SQLITE_OK)
+        ThrowOpenError(db, rc, path, "cannot be created");
     Database database(db, path);
-    // A scan commits thousands of rows at once: larger pages mean fewer, larger writes to the
-    // write-ahead log and back. The size must be set before the log is switched on.
+    // A scan commits thousands of rows at once: larger pages mean fewer, larger writes.
     database.execute("PRAGMA page_size = 16384");
     database.configure();
     return database;
@@ -141,53 +139,54 @@ void Database::configure()
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // Reading the schema is the first access to the file: a foreign or damaged file fails here.
-    try {
-        Statement probe(m_db, "SELECT count(*) FROM sqlite_master", m_path);
-        probe.step();
-    } catch (const StoreError&) {
-        throw StoreError("The file " + m_path + " is not a usable database (" + sqlite3_errmsg(m_db) +
-                         "). Move it aside and run quernal-setup to create a new one.");
-    }
-    if (IsOnNetworkFileSystem(m_path)) {
-        execute("PRAGMA journal_mode=DELETE");
-    } else {
-        execute("PRAGMA journal_mode=WAL");
-        // In WAL mode this keeps every commit atomic and the file sound; only the last commits
-        // before a power loss may be lost, and a scan writes one commit per file.
-        execute("PRAGMA synchronous=NORMAL");
-    }
+    Statement probe(m_db, "SELECT count(*) FROM sqlite_master", m_subject);
+    probe.step();
+    // A scan commits each batch of files to three files at once, and SQLite makes such a commit
+    // atomic across the files only with rollback journals, not with write-ahead logs. Every
+    // connection uses the same mode, since a file's mode can change only while no one else has
+    // it open. Full syncs keep a commit whole across a power cut as well as a crash.
+    probe = Statement(m_db, "PRAGMA journal_mode=DELETE", m_subject);
+    probe.step();
+    execute("PRAGMA synchronous=FULL");
     if (sqlite3_create_function_v2(m_db, "First", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                    FirstStep, FirstFinal, nullptr) != SQLITE_OK)
-        throw StoreError(m_path + ": cannot register First(): " + sqlite3_errmsg(m_db));
+        ThrowStoreFailure(m_db, SQLITE_ERROR, m_subject, std::string("cannot register First(): ") + sqlite3_errmsg(m_db));
+}
+
+void Database::Attach(const std::string& path, const char* schema)
+{
+    Statement attach(m_db, std::string("ATTACH DATABASE ?1 AS ") + QuotedIdentifier(schema), SubjectOf(path));
+    attach.bind(1, FieldValue(path));
+    attach.run();
 }
 
 Statement& Database::statement(std::string_view sql)
 {
     auto it = m_statements.find(sql);
     if (it == m_statements.end())
-        it = m_statements.emplace(std::string(sql), std::make_unique<Statement>(m_db, sql, m_path)).first;
+        it = m_statements.emplace(std::string(sql), std::make_unique<Statement>(m_db, sql, m_subject)).first;
     return it->second->reset();
 }
 
 Statement Database::prepare(std::string_view sql) const
 {
-    return Statement(m_db, sql, m_path);
+    return Statement(m_db, sql, m_subject);
 }
 
 void Database::execute(const char* sql)
 {
     char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw StoreError(m_path + ": " + message);
+        ThrowStoreFailure(m_db, sqlite3_extended_errcode(m_db), m_subject, message);
     }
 }
 
 bool Database::hasTable(std::string_view name) const
 {
     Statement query(m_db, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE",
-                    m_path);
+                    m_subject);
     query.bind(1, FieldValue(std::string(name)));
     return query.step();
 }

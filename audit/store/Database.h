@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/store/Statement.h"
+#include "audit/store/StoreFailure.h"
 
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ namespace quernal {
 class Database {
 public:
     // Opens an existing file; never creates one. Throws StoreError naming the file when it
-    // is missing, unreadable or not a database.
+    // is missing, unreadable, not writable or not a database.
     static Database Open(const std::string& path);
     // Creates a new file (the setup's job only). Throws StoreError when the file exists.
     static Database Create(const std::string& path);
@@ -28,6 +29,12 @@ public:
 
     const std::string& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
+
+    // Opens a further file on this connection under the schema name given, so that one
+    // transaction spans both files.
+    void Attach(const std::string& path, const char* schema);
+    // What the failures of this connection name, once it spans several files.
+    void setSubject(StoreSubject subject) { m_subject = std::move(subject); }
 
     // A cached prepared statement; valid until the Database goes.
     Statement& statement(std::string_view sql);
@@ -58,6 +65,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    StoreSubject m_subject;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> m_statements;
 };
 

@@ -57,7 +57,7 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
         return;
     // Offset rows of an earlier scan stay until a finding at their offset replaces them; a
     // path without any needs no search for them.
-    Statement& any = audit.statement("SELECT EXISTS (SELECT 1 FROM FileComp WHERE PathName = ?1)");
+    Statement& any = audit.statement("SELECT EXISTS (SELECT 1 FROM FileComp WHERE PathName = ?1 COLLATE BINARY)");
     any.bind(1, FieldValue(path));
     const bool hadOffsetRows = !any.step() || any.columnInteger(0) != 0;
     any.reset();
@@ -82,16 +82,14 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
 
     if (hadOffsetRows) {
         for (const PendingFinding& finding : findings) {
-            // The offset record lower-cases its own copy of the path; FileLog keeps it as given.
-            std::string recordPath = path;
             std::string recordOffset = finding.offset;
-            RecordFindingOffset(audit, recordPath, recordOffset);
+            RecordFindingOffset(audit, path, recordOffset);
         }
         return;
     }
     // Each offset of the scan comes once, so none replaces another.
     Statement& append = audit.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)");
-    append.bindText(1, LowerCaseAscii(path));
+    append.bindText(1, path);
     for (const PendingFinding& finding : findings) {
         append.bindTextInPlace(2, finding.offset);
         append.run();

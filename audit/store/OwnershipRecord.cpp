@@ -36,21 +36,19 @@ std::string CleanOwnerName(const std::string& name)
     return trimmed.size() > 2 ? trimmed : kUnknown;
 }
 
-void RecordFileOwnership(Database& auditDb, std::string& path, const std::string& realPath,
-                         std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& context)
+void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,
+                         OwnershipCounter& counter, const OwnershipContext& context)
 {
     const std::int64_t findings = remedialCount - counter.remedialCountAtLastRecord;
     counter.remedialCountAtLastRecord = remedialCount;
 
-    const std::string systemDir = LowerCaseAscii(context.systemDir);
-    path = LowerCaseAscii(std::move(path));
+    const std::string& systemDir = context.systemDir;
     // An unknown system folder marks no file; an empty text would otherwise match every path.
     const bool inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
 
-    // The column's collation makes this the case-insensitive match of the PathName index.
-    auditDb.statement("DELETE FROM FileInfo WHERE PathName = ?1").bindAll({path}).run();
+    auditDb.statement("DELETE FROM FileInfo WHERE PathName = ?1 COLLATE BINARY").bindAll({path}).run();
 
-    const FileVersionInformation information = ReadFileVersionInformation(realPath, context.attributes);
+    const FileVersionInformation information = ReadFileVersionInformation(path, context.attributes);
     std::string company = CleanOwnerName(information.owner.company);
     std::string product = CleanOwnerName(information.owner.product);
     std::string productVersion = information.owner.productVersion;
@@ -66,18 +64,16 @@ void RecordFileOwnership(Database& auditDb, std::string& path, const std::string
     auditDb
         .statement("INSERT INTO FileInfo (PathName, Size, Attrib, CompName, Product, ProductVer, NoSDates, "
                    "Copyright, Location) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .bindAll({path, FileLength(realPath), information.attributes, company, product, productVersion, findings,
+        .bindAll({path, FileLength(path), information.attributes, company, product, productVersion, findings,
                   claimsOwnership, inSystemFolder ? 1 : 0})
         .run();
 }
 
-void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset)
+void RecordFindingOffset(Database& auditDb, const std::string& path, std::string& offset)
 {
-    path = LowerCaseAscii(std::move(path));
     // Made blank-safe before the replacement, so that a blank offset replaces its earlier row too.
     BlankToSpace(offset);
-    // The first two terms seek the (PathName, Hex) index; the last keeps the path comparison exact.
-    auditDb.statement("DELETE FROM FileComp WHERE PathName = ?2 AND Hex = ?1 AND PathName = ?2 COLLATE BINARY")
+    auditDb.statement("DELETE FROM FileComp WHERE PathName = ?2 COLLATE BINARY AND Hex = ?1")
         .bindAll({offset, path})
         .run();
     auditDb.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)").bindAll({path, offset}).run();

@@ -24,15 +24,13 @@ struct OwnershipContext {
     std::string systemDir;
 };
 
-// Replaces the file's FileInfo row in the audit database. `path` is the display path; it is
-// lower-cased in place and stored. The size, the attributes and the version resource are read
-// through `realPath`, because the lower-cased text need not name the file on this file system.
-void RecordFileOwnership(Database& auditDb, std::string& path, const std::string& realPath,
-                         std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& context);
+// Replaces the file's FileInfo row in the audit database, with the size, the attributes and
+// the version resource read from the file at path.
+void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,
+                         OwnershipCounter& counter, const OwnershipContext& context);
 
 // Adds the finding's FileComp row, replacing one with the same offset text (compared without
-// regard to case) and exactly the same lower-case path. `path` is lower-cased in place and a
-// blank `offset` becomes a single blank.
-void RecordFindingOffset(Database& auditDb, std::string& path, std::string& offset);
+// regard to case) and exactly the same path. A blank `offset` becomes a single blank.
+void RecordFindingOffset(Database& auditDb, const std::string& path, std::string& offset);
 
 } // namespace quernal

@@ -8,11 +8,12 @@
 
 namespace quernal {
 
-Statement::Statement(sqlite3* db, std::string_view sql, std::string context)
-    : m_db(db), m_sql(sql), m_context(std::move(context))
+Statement::Statement(sqlite3* db, std::string_view sql, StoreSubject subject)
+    : m_db(db), m_sql(sql), m_subject(std::move(subject))
 {
-    if (sqlite3_prepare_v2(m_db, m_sql.data(), static_cast<int>(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-        fail("cannot prepare");
+    if (int rc = sqlite3_prepare_v2(m_db, m_sql.data(), static_cast<int>(m_sql.size()), &m_stmt, nullptr);
+        rc != SQLITE_OK)
+        fail("cannot prepare", rc);
 }
 
 Statement::~Statement()
@@ -22,7 +23,7 @@ Statement::~Statement()
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql)),
-      m_context(std::move(other.m_context))
+      m_subject(std::move(other.m_subject))
 {
 }
 
@@ -33,14 +34,14 @@ Statement& Statement::operator=(Statement&& other) noexcept
         m_db = other.m_db;
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_sql = std::move(other.m_sql);
-        m_context = std::move(other.m_context);
+        m_subject = std::move(other.m_subject);
     }
     return *this;
 }
 
-void Statement::fail(const char* what) const
+void Statement::fail(const char* what, int resultCode) const
 {
-    throw StoreError(m_context + ": " + what + " \"" + m_sql + "\": " + sqlite3_errmsg(m_db));
+    ThrowStoreFailure(m_db, resultCode, m_subject, std::string(what) + " \"" + m_sql + "\": " + sqlite3_errmsg(m_db));
 }
 
 Statement& Statement::reset()
@@ -72,22 +73,24 @@ Statement& Statement::bind(int index, const FieldValue& value)
         }
         int operator()(bool b) const { return sqlite3_bind_int(stmt, index, b ? 1 : 0); }
     };
-    if (std::visit(Visitor{m_stmt, index}, value.storage()) != SQLITE_OK)
-        fail("cannot bind a value to");
+    if (int rc = std::visit(Visitor{m_stmt, index}, value.storage()); rc != SQLITE_OK)
+        fail("cannot bind a value to", rc);
     return *this;
 }
 
 Statement& Statement::bindText(int index, std::string_view text)
 {
-    if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-        fail("cannot bind a value to");
+    if (int rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc != SQLITE_OK)
+        fail("cannot bind a value to", rc);
     return *this;
 }
 
 Statement& Statement::bindTextInPlace(int index, std::string_view text)
 {
-    if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
-        fail("cannot bind a value to");
+    if (int rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        rc != SQLITE_OK)
+        fail("cannot bind a value to", rc);
     return *this;
 }
 
@@ -99,7 +102,7 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
-    fail("cannot run");
+    fail("cannot run", rc);
 }
 
 void Statement::run()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/store/FieldValue.h"
+#include "audit/store/StoreFailure.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ namespace quernal {
 // never spliced into the SQL text. Owned by its Database's statement cache or by the caller.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql, std::string context);
+    Statement(sqlite3* db, std::string_view sql, StoreSubject subject);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -50,12 +51,12 @@ public:
 
 
 private:
-    [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail(const char* what, int resultCode) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string m_sql;
-    std::string m_context;
+    StoreSubject m_subject;
 };
 
 } // namespace quernal

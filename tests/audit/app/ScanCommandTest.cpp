@@ -102,6 +102,26 @@ TEST_F(ScanCommandTest, RefusesBadArgumentsAndUnknownIdentitiesWithExitCodeTwo)
     EXPECT_EQ(scan({"--user", "ann", "--computer", "pc1", data}).exitCode, 2);
 }
 
+TEST_F(ScanCommandTest, ARunThatEndsOnAStoreErrorPrintsOnlyStoredFilesAndSaysWhyInTheSummary)
+{
+    {
+        Database log = folder.open(AuditDb::Log);
+        // The second file's diagnosis fails.
+        log.execute("CREATE TRIGGER full BEFORE INSERT ON FilesDiag WHEN (SELECT count(*) FROM FilesDiag) > 0 "
+                    "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    }
+    tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", data});
+    EXPECT_EQ(outcome.exitCode, 1);
+    std::vector<std::string> lines = Lines(outcome.out);
+    ASSERT_EQ(lines.size(), 2u) << outcome.out;
+    EXPECT_EQ(lines[0].rfind("{\"path\": \"" + data + "a.bas\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("{\"summary\": {\"files\": 1, \"bytes\": 24, \"remedial\": 1, \"safe\": 0, ", 0), 0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find("\"error\": \"Cannot use the audit databases"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("the disk is full"), std::string::npos) << lines[1];
+    EXPECT_NE(outcome.err.find("the disk is full"), std::string::npos) << outcome.err;
+}
+
 TEST_F(ScanCommandTest, HelpExplainsThatAStarTakesNamesWithoutADot)
 {
     tqxtest::CommandOutcome help = scan({"--help"});

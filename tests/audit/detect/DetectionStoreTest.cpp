@@ -49,17 +49,18 @@ TEST(ShippedSeparatorTable, ExactCharacterRuleOverTheCaseBlindIndex)
     EXPECT_FALSE(table.IsNonSeparator('/'));
 }
 
-TEST(FlaggedFileList, KeepsOneRowPerFileWhateverTheCase)
+TEST(FlaggedFileList, KeepsOneRowPerFileAndTellsCaseTwinsApart)
 {
     tqxtest::TempProgramFolder folder;
     Database reference = folder.open(AuditDb::Tqx);
     FlaggedFileList list(reference);
     list.AddFlaggedFile("/home/Ann/report.doc");
     list.AddFlaggedFile("/home/Ann/report.doc");
-    list.AddFlaggedFile("/HOME/ann/REPORT.DOC");
+    list.AddFlaggedFile("/home/Ann/REPORT.doc");
     list.AddFlaggedFile("/home/Ann/other.doc");
+    list.AddFlaggedFile("/home/Ann/REPORT.doc");
     EXPECT_EQ(Column(reference, "SELECT ShortDate FROM SDate ORDER BY rowid"),
-              (std::vector<std::string>{"/home/Ann/report.doc", "/home/Ann/other.doc"}));
+              (std::vector<std::string>{"/home/Ann/report.doc", "/home/Ann/REPORT.doc", "/home/Ann/other.doc"}));
 }
 
 TEST(FlaggedFileList, WritesTheCandidateCountPlusTheFixedOffsetOnlyForListedFiles)
@@ -108,7 +109,7 @@ TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
               (std::vector<std::string>{"1000|1004C|/data/Mixed/f.bin|ANN|FP-1|PC1|01/02/2000 03:04:05",
                                         "FFFFFFFF|(unset)|/data/Mixed/f.bin|ANN|FP-1|PC1|01/02/2000 03:04:05"}));
     EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY rowid"),
-              (std::vector<std::string>{"/data/mixed/f.bin|1000", "/data/mixed/f.bin|FFFFFFFF"}));
+              (std::vector<std::string>{"/data/Mixed/f.bin|1000", "/data/Mixed/f.bin|FFFFFFFF"}));
 }
 
 TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAtTheEnd)
@@ -154,7 +155,7 @@ TEST(FindingLog, OffsetRowsStayOnePerPathAndOffsetWhetherOrNotThePathHadRows)
     f.findings.LogFinding(300, "", "/data/old.bin");
     f.Write("/data/old.bin");
     EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY PathName, length(Hex), Hex"),
-              (std::vector<std::string>{"/data/new.bin|60", "/data/new.bin|C4", "/data/old.bin|60",
+              (std::vector<std::string>{"/data/New.bin|60", "/data/New.bin|C4", "/data/old.bin|60",
                                         "/data/old.bin|128"}));
 }
 

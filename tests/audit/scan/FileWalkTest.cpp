@@ -13,16 +13,16 @@ using namespace quernal;
 
 namespace {
 
+const FileWalker::UnreadableFolder kIgnoreUnreadable = [](const std::string&, const std::string&) {};
+
 std::vector<std::string> Walk(const std::string& folder, const std::string& patterns, bool subDirs,
                               const std::string& base)
 {
     PatternList list(patterns);
     FileWalker walker(list, subDirs, [] {});
     std::vector<std::string> seen;
-    walker.ScanFolderTree(folder, [&](const WalkedFile& file) {
-        std::string display = file.displayPath();
-        seen.push_back(display.substr(base.size()));
-    });
+    walker.ScanFolderTree(
+        folder, [&](const WalkedFile& file) { seen.push_back(file.path().substr(base.size())); }, kIgnoreUnreadable);
     return seen;
 }
 
@@ -36,7 +36,7 @@ TEST(ExclusionList, MatchesTheBareNameInAnyCaseAndOnlyWholeNames)
         {"PAGEFILE.SYS", true}, {"Pagefile.sys", true}, {"pagefile.sys", true}, {"pagefile.sys.old", false},
         {"tmp", false},         {"backup.tmp", true},   {"BACKUP.TMP", true},    {"msvcrt.dll", true},
         {"log.dat", true},      {"TQXAUDIT.dat", true}, {"SysInfo.dat", true},   {"LOG.dat-wal", true},
-        {"TQX.dat-shm", true},  {"x.dat-journal", true}, {"quernal-scan", true}, {"tasklens", true},
+        {"TQX.dat-shm", true},  {"x.dat-journal", true}, {"LOG.dat-mj3F2A01B7", true}, {"quernal-scan", true}, {"tasklens", true},
         {"quernal.cfg", false}, {"report.doc", false},  {"zezirez.hlp", true},   {"qn6.rpt", false},
     };
     for (const Case& c : cases) {
@@ -105,18 +105,20 @@ TEST_F(FileWalkTree, WalksBreadthFirstAndOnlyTheTopFolderWithoutSubFolders)
     EXPECT_EQ(Walk(root, "*.*", false, root), std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(FileWalkTree, DisplayPathKeepsTheFolderAndLowerCasesTheNameWhileTheRealPathOpens)
+TEST_F(FileWalkTree, PatternsCompareWithoutCaseWhileNamesStayExact)
 {
     temp.write("A/Mixed/REPORT.Doc", "x");
-    PatternList list("*.doc");
+    temp.write("A/Mixed/report.doc", "xy");
+    PatternList list("*.DOC");
     FileWalker walker(list, true, [] {});
     std::vector<WalkedFile> files;
-    walker.ScanFolderTree(root, [&](const WalkedFile& file) { files.push_back(file); });
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].displayPath(), root + "Mixed/report.doc");
-    EXPECT_EQ(files[0].realPath, root + "Mixed/REPORT.Doc");
-    EXPECT_TRUE(std::filesystem::exists(files[0].realPath));
+    walker.ScanFolderTree(root, [&](const WalkedFile& file) { files.push_back(file); }, kIgnoreUnreadable);
+    std::sort(files.begin(), files.end(), [](const WalkedFile& a, const WalkedFile& b) { return a.name < b.name; });
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path(), root + "Mixed/REPORT.Doc");
     EXPECT_EQ(files[0].length, 1);
+    EXPECT_EQ(files[1].path(), root + "Mixed/report.doc");
+    EXPECT_EQ(files[1].length, 2);
 }
 
 TEST_F(FileWalkTree, CountCoversTheWholeTreeAndSkipsExcludedAndUnmatchedFiles)
@@ -148,7 +150,7 @@ TEST_F(FileWalkTree, SpecialFilesAndLinksToFoldersAreNeverTakenAndLoopsEnd)
     std::vector<std::string> order = Walk(root, "*", true, root);
     close(sock);
     std::sort(order.begin(), order.end());
-    EXPECT_EQ(order, (std::vector<std::string>{"B/D/d.txt", "B/b.txt", "C/c.txt", "a.txt", "linked.txt"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"B/D/d.txt", "B/b.txt", "C/c.txt", "Linked.txt", "a.txt"}));
 }
 
 TEST_F(FileWalkTree, TicksForEveryEntryAndEveryQueuedFolder)
@@ -156,7 +158,7 @@ TEST_F(FileWalkTree, TicksForEveryEntryAndEveryQueuedFolder)
     PatternList list("*.*");
     int ticks = 0;
     FileWalker walker(list, true, [&] { ++ticks; });
-    walker.ScanFolderTree(root, [](const WalkedFile&) {});
+    walker.ScanFolderTree(root, [](const WalkedFile&) {}, kIgnoreUnreadable);
     // Entries: A has a.txt, B, C; B has b.txt, D; C has c.txt; D has d.txt = 7, plus B, C, D.
     EXPECT_EQ(ticks, 7 + 3);
 }
@@ -166,7 +168,7 @@ TEST(FileWalk, PseudoFileSystemsAreNeverEntered)
     PatternList list("*");
     FileWalker walker(list, true, [] {});
     int files = 0;
-    walker.ScanFolderTree("/proc/self/", [&](const WalkedFile&) { ++files; });
+    walker.ScanFolderTree("/proc/self/", [&](const WalkedFile&) { ++files; }, kIgnoreUnreadable);
     EXPECT_EQ(files, 0);
 }
 
@@ -175,8 +177,12 @@ TEST(FileWalk, AMissingStartFolderWalksNothing)
     PatternList list("*");
     FileWalker walker(list, true, [] {});
     int files = 0;
-    walker.ScanFolderTree("/nonexistent/folder/", [&](const WalkedFile&) { ++files; });
+    std::vector<std::string> unreadable;
+    walker.ScanFolderTree(
+        "/nonexistent/folder/", [&](const WalkedFile&) { ++files; },
+        [&](const std::string& folder, const std::string& reason) { unreadable.push_back(folder + " " + reason); });
     EXPECT_EQ(files, 0);
+    EXPECT_EQ(unreadable, std::vector<std::string>{"/nonexistent/folder/ cannot list the folder: No such file or directory"});
     EXPECT_EQ(walker.CountFiles("/nonexistent/folder/").files, 0);
 }
 

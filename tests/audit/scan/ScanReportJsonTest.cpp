@@ -46,8 +46,11 @@ TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
     report.error = "cannot open the file: Permission denied";
     EXPECT_NE(FileReportJson(report).find(", \"error\": \"cannot open the file: Permission denied\"}"),
               std::string::npos);
-    EXPECT_EQ(SummaryJson(3, 151445, 2, 0, ElapsedText(3725)),
+    EXPECT_EQ(SummaryJson(StoredTotals{3, 151445, 2, 0}, ElapsedText(3725)),
               "{\"summary\": {\"files\": 3, \"bytes\": 151445, \"remedial\": 2, \"safe\": 0, \"elapsed\": \"01:02:05\"}}");
+    EXPECT_EQ(SummaryJson(StoredTotals{1, 10, 0, 1}, "00:00:00", "Cannot write \"x\""),
+              "{\"summary\": {\"files\": 1, \"bytes\": 10, \"remedial\": 0, \"safe\": 1, \"elapsed\": "
+              "\"00:00:00\", \"error\": \"Cannot write \\\"x\\\"\"}}");
     EXPECT_EQ(ElapsedText(90061), "25:01:01") << "hours run past a day";
 }
 

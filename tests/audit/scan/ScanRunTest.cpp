@@ -117,17 +117,38 @@ TEST_F(ScanRunTest, EachOwnershipRecordCountsOnlyItsOwnFileAcrossRuns)
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName LIKE '%/b.bas'"), 1);
 }
 
-TEST_F(ScanRunTest, ResultEntriesCarryTheRealPathBesideTheDisplayPath)
+TEST_F(ScanRunTest, ResultEntriesAndRecordsCarryTheExactPath)
 {
     folder.temp().write("Data/Sub/CODE.Bas", kRemedialText);
     folder.temp().write("Data/Safe.TXT", kSafeText);
     run("*.*");
     ASSERT_EQ(observer.remedial.size(), 1u);
-    EXPECT_EQ(observer.remedial[0].first, data + "Sub/code.bas");
-    EXPECT_EQ(observer.remedial[0].second, data + "Sub/CODE.Bas");
+    EXPECT_EQ(observer.remedial[0], std::make_pair(data + "Sub/CODE.Bas", data + "Sub/CODE.Bas"));
     ASSERT_EQ(observer.safe.size(), 1u);
     EXPECT_EQ(observer.safe[0].second, data + "Safe.TXT");
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Positive = 0"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Positive = 0 AND Fname = '" + data +
+                                      "Safe.TXT'"),
+              1);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo WHERE PathName = '" + data + "Sub/CODE.Bas'"), 1);
+}
+
+TEST_F(ScanRunTest, CaseTwinsInOneFolderKeepTheirOwnRowsAndFindingsAcrossRescans)
+{
+    folder.temp().write("Data/FAQ.html", std::string(kRemedialText) + kRemedialText);
+    folder.temp().write("Data/faq.html", kRemedialText);
+    for (int pass = 0; pass < 2; ++pass) {
+        run("*.*");
+        for (const auto& [name, findings] : {std::pair<std::string, std::int64_t>{"FAQ.html", 2}, {"faq.html", 1}}) {
+            const std::string path = "'" + data + name + "'";
+            EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE Fname = " + path), findings) << name;
+            EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileComp WHERE PathName = " + path), findings);
+            EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName = " + path), findings);
+            EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = " + path), pass + 1);
+            EXPECT_EQ(count(AuditDb::Tqx, "SELECT count(*) FROM SDate WHERE ShortDate = " + path), 1);
+        }
+    }
+    EXPECT_EQ(state.RemedialCount, 6);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 3) << "the summary's count and the rows agree";
 }
 
 TEST_F(ScanRunTest, PreCountUsesTheTreeWithSubFoldersAndTheFileListOtherwise)
@@ -184,15 +205,18 @@ TEST_F(ScanRunTest, AFolderThatCannotBeReachedEndsTheRunWithTheAccessDeniedText)
     EXPECT_EQ(observer.errors.size(), 1u);
 }
 
-TEST_F(ScanRunTest, AnUnreadableFileEndsItsPassesAndTheRunGoesOn)
+TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
 {
     folder.temp().write("Data/a.bas", kRemedialText);
     const std::string locked = folder.temp().write("Data/b.bas", kRemedialText);
+    folder.temp().write("Data/Closed/c.bas", kRemedialText);
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod((data + "Closed").c_str(), 0), 0);
     // Root reads any file: the run is made by an unprivileged user in a child process.
     constexpr uid_t kNobody = 65534;
     if (geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.temp().path()))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 folder.temp().path(), std::filesystem::directory_options::skip_permission_denied))
             ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
     }
@@ -207,19 +231,49 @@ TEST_F(ScanRunTest, AnUnreadableFileEndsItsPassesAndTheRunGoesOn)
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
         std::sort(reports.begin(), reports.end(),
                   [](const FileReport& a, const FileReport& b) { return a.displayPath < b.displayPath; });
-        if (summary.FilesChecked != 2 || reports.size() != 2)
+        if (summary.FilesChecked != 2 || reports.size() != 2 || summary.endedByError)
             _exit(11);
         if (!reports[0].error.empty() || !reports[0].positive)
             _exit(12);   // a.bas was read and logged
         if (reports[1].error.empty() || reports[1].positive)
             _exit(13);   // b.bas could not be read: its passes ended, nothing found
+        if (summary.unreadableFiles != 1 || summary.unreadableFolders != 1)
+            _exit(14);
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 2) << "both files get their diagnosis";
+    chmod((data + "Closed").c_str(), 0755);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1) << "only the file read gets a diagnosis";
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + data + "a.bas'"), 1);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors"), 2);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors WHERE Fname = '" + locked +
+                                      "' AND Reason LIKE '%Permission denied%' AND User_ID = 'ANN' AND "
+                                      "Auth_Code = '0123456789' AND Comp_ID = 'PC1' AND Date_Time <> ''"),
+              1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors WHERE Fname = '" + data +
+                                      "Closed/' AND Reason LIKE 'cannot list the folder%'"),
+              1);
+}
+
+TEST_F(ScanRunTest, WithoutALoggedInIdentityTheEngineRefusesTheRun)
+{
+    folder.temp().write("Data/a.bas", kRemedialText);
+    for (const Identity& partial : {Identity{}, Identity{"ANN", "", "PC1"}, Identity{"", "0123456789", "PC1"},
+                                    Identity{"ANN", "0123456789", ""}}) {
+        RunEnvironment anonymous = environment();
+        anonymous.identity = partial;
+        ScanRun scan(anonymous, state, observer);
+        const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
+        EXPECT_TRUE(summary.refused);
+        EXPECT_EQ(summary.FilesChecked, 0);
+    }
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 0);
 }
 
 TEST_F(ScanRunTest, AStopRollsBackTheFileInProgressAndKeepsTheFilesBefore)
@@ -256,8 +310,9 @@ TEST_F(ScanRunTest, AStoreErrorEndsTheRunKeepsTheFilesWrittenBeforeAndTakesBackT
 
     EXPECT_TRUE(summary.endedByError);
     EXPECT_FALSE(summary.stopped);
-    EXPECT_EQ(summary.errorText.rfind("0, Access denied for drive /", 0), 0u) << summary.errorText;
     EXPECT_NE(summary.errorText.find("the disk is full"), std::string::npos) << summary.errorText;
+    EXPECT_NE(summary.errorText.find(folder.path()), std::string::npos) << "names the files";
+    EXPECT_EQ(summary.errorText.find("Access denied for drive"), std::string::npos) << summary.errorText;
     EXPECT_EQ(observer.errors, std::vector<std::string>{summary.errorText});
     ASSERT_FALSE(observer.searched.empty());
     const std::string first = observer.searched.front();

@@ -123,14 +123,17 @@ TEST(AuditSchema, NamedIndexesExistOnTheirFieldsAndNoneIsUnique)
     }
 }
 
-TEST(AuditSchema, TextComparesWithoutCaseInWhereAndGroupBy)
+TEST(AuditSchema, TextComparesWithoutCaseAndPathsExactlyInWhereAndGroupBy)
 {
     tqxtest::TempProgramFolder folder;
     Database audit = folder.open(AuditDb::TqxAudit);
     audit.execute("INSERT INTO FileInfo (PathName, CompName) VALUES ('/x/A.DLL', 'Acme'), ('/x/b.dll', 'ACME')");
     Statement where = audit.prepare("SELECT count(*) FROM FileInfo WHERE PathName = '/x/a.dll'");
     where.step();
-    EXPECT_EQ(where.columnInteger(0), 1);
+    EXPECT_EQ(where.columnInteger(0), 0) << "two names that differ in case are two files";
+    Statement company = audit.prepare("SELECT count(*) FROM FileInfo WHERE CompName = 'acme'");
+    company.step();
+    EXPECT_EQ(company.columnInteger(0), 2);
     Statement groups = audit.prepare("SELECT count(*) FROM (SELECT CompName FROM FileInfo GROUP BY CompName)");
     groups.step();
     EXPECT_EQ(groups.columnInteger(0), 1);
@@ -237,6 +240,29 @@ TEST(ProgramFolderSetup, AFileInTheWayOfTheFolderIsReportedClearly)
     temp.write("prog", "a file, not a folder");
     EXPECT_THAT(ErrorOf([&] { SetUpProgramFolder(temp.path() + "prog/", temp.path() + "share/"); }),
                 HasSubstr("Cannot create the program folder"));
+}
+
+TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndExactPathIndexesAndKeepsItsRows)
+{
+    tqxtest::TempProgramFolder folder;
+    {
+        Database log = folder.open(AuditDb::Log);
+        log.execute("DROP TABLE ScanErrors");
+        log.execute("DROP TABLE FilesDiag");
+        log.execute("CREATE TABLE FilesDiag (Fname TEXT COLLATE NOCASE, Positive INTEGER, User_ID TEXT COLLATE NOCASE, "
+                    "Auth_Code TEXT COLLATE NOCASE, Comp_ID TEXT COLLATE NOCASE, Date_Time TEXT COLLATE NOCASE, "
+                    "Network INTEGER)");
+        log.execute("INSERT INTO FilesDiag (Fname) VALUES ('/a/Report.doc')");
+    }
+    Database log = OpenAuditDatabase(folder.path(), AuditDb::Log);
+    EXPECT_TRUE(log.hasTable("ScanErrors"));
+    Statement index = log.prepare("SELECT sql FROM sqlite_master WHERE name = 'FilesDiag_Fname_Exact'");
+    ASSERT_TRUE(index.step());
+    EXPECT_THAT(index.columnText(0), HasSubstr("COLLATE BINARY"));
+    Statement rows = log.prepare("SELECT count(*) FROM FilesDiag WHERE Fname = '/a/Report.doc' COLLATE BINARY");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.columnInteger(0), 1);
+    EXPECT_FALSE(UpgradeSchema(log, AuditDb::Log)) << "a second open changes nothing";
 }
 
 } // namespace

@@ -56,11 +56,12 @@ TEST_F(DataSourceTest, NavigatesRowsInInsertOrderAndReportsEndOfRows)
     EXPECT_THROW(rows.field("Fname"), StoreError);
 }
 
-TEST_F(DataSourceTest, SeekOnIndexIgnoresCaseAndFollowsIndexOrder)
+TEST_F(DataSourceTest, SeekOnIndexComparesPathsExactlyAndFollowsIndexOrder)
 {
-    addLogRow("/data/REPORT.DOC", "1");
+    addLogRow("/data/report.doc", "1");
     addLogRow("/data/other.doc", "2");
     addLogRow("/data/Report.doc", "3");
+    addLogRow("/data/report.doc", "4");
     DataSource rows(log, "FileLog");
     rows.setIndex("Fname");
     rows.refresh();
@@ -68,17 +69,21 @@ TEST_F(DataSourceTest, SeekOnIndexIgnoresCaseAndFollowsIndexOrder)
     ASSERT_TRUE(rows.seek("Fname", std::string("/data/report.doc")));
     EXPECT_EQ(rows.text("Offset"), "1");
     rows.moveNext();
-    EXPECT_EQ(rows.text("Offset"), "3") << "the next row in index order holds the same key";
+    EXPECT_EQ(rows.text("Offset"), "4") << "the next row in index order holds the same key";
+    ASSERT_TRUE(rows.seek("Fname", std::string("/data/Report.doc")));
+    EXPECT_EQ(rows.text("Offset"), "3");
+    EXPECT_FALSE(rows.seek("Fname", std::string("/DATA/REPORT.DOC")));
     EXPECT_FALSE(rows.seek("Fname", std::string("/data/missing.doc")));
     EXPECT_TRUE(rows.noMatch());
     EXPECT_TRUE(rows.eof());
 }
 
-TEST_F(DataSourceTest, SeekAndDeleteRemovesEveryRowOfAPathWhateverItsCase)
+TEST_F(DataSourceTest, SeekAndDeleteRemovesEveryRowOfExactlyThatPath)
 {
-    addLogRow("/data/REPORT.DOC", "1");
+    addLogRow("/data/report.doc", "1");
     addLogRow("/data/other.doc", "2");
-    addLogRow("/data/Report.Doc", "3");
+    addLogRow("/data/report.doc", "3");
+    addLogRow("/data/Report.doc", "4");
     DataSource rows(log, "FileLog");
     rows.setIndex("Fname");
     rows.refresh();
@@ -87,7 +92,7 @@ TEST_F(DataSourceTest, SeekAndDeleteRemovesEveryRowOfAPathWhateverItsCase)
 
     rows.setIndex("");
     rows.refresh();
-    EXPECT_EQ(offsetsOf(rows), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(offsetsOf(rows), (std::vector<std::string>{"2", "4"}));
 }
 
 TEST_F(DataSourceTest, SeekOnAnIndexOfAnotherTableIsAnError)
@@ -97,7 +102,7 @@ TEST_F(DataSourceTest, SeekOnAnIndexOfAnotherTableIsAnError)
     EXPECT_THROW(rows.refresh(), StoreError);
 }
 
-TEST_F(DataSourceTest, CriteriaSearchBindsValuesAndIgnoresCase)
+TEST_F(DataSourceTest, CriteriaSearchBindsValuesAndIgnoresTheCaseOfText)
 {
     addLogRow("/a/x.txt", "1F");
     addLogRow("/a/y.txt", "2a");
@@ -113,8 +118,9 @@ TEST_F(DataSourceTest, CriteriaSearchBindsValuesAndIgnoresCase)
     EXPECT_EQ(rows.text("Fname"), "/a/it's.txt") << "a failed search keeps the current row";
 
     // A value with an apostrophe is data, never SQL.
-    ASSERT_TRUE(rows.findFirst("Fname = ?1", {std::string("/A/IT'S.TXT")}));
+    ASSERT_TRUE(rows.findFirst("Fname = ?1", {std::string("/a/it's.txt")}));
     EXPECT_EQ(rows.text("Offset"), "1f");
+    EXPECT_FALSE(rows.findFirst("Fname = ?1", {std::string("/A/IT'S.TXT")})) << "paths compare exactly";
     EXPECT_FALSE(rows.findFirst("Fname = ?1", {std::string("x' OR '1'='1")}));
 }
 
@@ -179,7 +185,7 @@ TEST_F(DataSourceTest, SqlSourceValuesAreBoundNotSpliced)
     addLogRow("/a/it's.txt", "1");
     addLogRow("/a/other.txt", "2");
     DataSource query(log, "SELECT Offset FROM FileLog WHERE Fname = ?1");
-    query.setRecordSource("SELECT Offset FROM FileLog WHERE Fname = ?1", {std::string("/A/IT'S.TXT")});
+    query.setRecordSource("SELECT Offset FROM FileLog WHERE Fname = ?1", {std::string("/a/it's.txt")});
     query.refresh();
     ASSERT_EQ(query.rowCount(), 1u);
     EXPECT_EQ(query.text("Offset"), "1");
@@ -202,10 +208,10 @@ TEST_F(DataSourceTest, UnknownFieldAndUpdateWithoutEditAreErrors)
 TEST_F(DataSourceTest, FirstAggregateGivesTheGroupsFirstRow)
 {
     addLogRow("/a/x.txt", "A1");
-    addLogRow("/a/X.TXT", "B2");
+    addLogRow("/a/x.txt", "B2");
     DataSource query(log, "SELECT First(FileLog.Offset) AS FirstOffset FROM FileLog GROUP BY Fname");
     query.refresh();
-    ASSERT_EQ(query.rowCount(), 1u) << "grouping ignores case";
+    ASSERT_EQ(query.rowCount(), 1u);
     EXPECT_EQ(query.text("FirstOffset"), "A1");
 }
 

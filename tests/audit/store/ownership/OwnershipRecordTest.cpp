@@ -58,9 +58,8 @@ protected:
 
     FileInfoRow record(const std::string& realPath, std::int64_t remedialCount = 0)
     {
-        std::string path = realPath;
-        RecordFileOwnership(audit, path, realPath, remedialCount, counter, context);
-        return onlyRow(path);
+        RecordFileOwnership(audit, realPath, remedialCount, counter, context);
+        return onlyRow(realPath);
     }
 
     FileInfoRow onlyRow(const std::string& pathName)
@@ -149,54 +148,55 @@ TEST_F(OwnershipRecordTest, FileWithoutVersionResourceGetsUnknownsAndNoClaim)
     EXPECT_EQ(row.location, 0);
 }
 
-TEST_F(OwnershipRecordTest, DisplayPathIsStoredLowerCasedWhileTheRealPathIsRead)
+TEST_F(OwnershipRecordTest, PathIsStoredExactlyAndCaseTwinsKeepTheirOwnRecords)
 {
-    const std::string realPath = write("WINDOWS/SYSTEM/KERNEL32.DLL", PeWith(Standard("Quartzline", "(C)", "Suite")));
-    std::string displayPath = "/Mnt/WINDOWS/SYSTEM/kernel32.dll";
-    RecordFileOwnership(audit, displayPath, realPath, 0, counter, context);
-    EXPECT_EQ(displayPath, "/mnt/windows/system/kernel32.dll");   // lower-cased in place
-    const FileInfoRow row = onlyRow(displayPath);
-    EXPECT_EQ(row.compName, "Quartzline");
-    EXPECT_EQ(row.product, "Suite");
-    EXPECT_EQ(row.size, static_cast<std::int64_t>(PeWith(Standard("Quartzline", "(C)", "Suite")).size()));
-    EXPECT_EQ(count("SELECT count(*) FROM FileInfo WHERE PathName = '" + displayPath + "' COLLATE BINARY"), 1);
+    const std::string upper = write("SYSTEM/KERNEL32.DLL", PeWith(Standard("Quartzline", "(C)", "Suite")));
+    const std::string lower = write("SYSTEM/kernel32.dll", "x");
+    RecordFileOwnership(audit, upper, 0, counter, context);
+    RecordFileOwnership(audit, lower, 0, counter, context);
+    EXPECT_EQ(count("SELECT count(*) FROM FileInfo"), 2);
+    EXPECT_EQ(onlyRow(upper).compName, "Quartzline");
+    EXPECT_EQ(onlyRow(upper).size, static_cast<std::int64_t>(PeWith(Standard("Quartzline", "(C)", "Suite")).size()));
+    EXPECT_EQ(onlyRow(lower).compName, "Unknown");
+    EXPECT_EQ(onlyRow(lower).size, 1);
 }
 
-TEST_F(OwnershipRecordTest, LocationIsASubstringMatchOfTheLowerCasedSystemFolder)
+TEST_F(OwnershipRecordTest, LocationIsAnExactSubstringMatchOfTheSystemFolder)
 {
     const std::string file = write("a.dll", "x");
     const std::pair<std::string, std::int64_t> cases[] = {
-        {"/mnt/win/WINDOWS/SYSTEM/a.dll", 1},
-        {"/mnt/win/windows/system32/a.dll", 1},   // a 32-bit folder beside the 16-bit one
-        {"/backup/mnt/win/windows/system/a.dll", 1},
-        {"/mnt/win/windows/a.dll", 0},
+        {"/usr/lib/a.dll", 1},
+        {"/usr/lib/x86_64-linux-gnu/a.dll", 1},
+        {"/chroot/usr/lib/a.dll", 1},
+        {"/usr/LIB/a.dll", 0},   // another folder on a file system that tells case apart
+        {"/usr/a.dll", 0},
     };
-    OwnershipContext windows{hostAttributes, "/mnt/win/Windows/System"};
-    for (const auto& [display, location] : cases) {
-        std::string path = display;
-        RecordFileOwnership(audit, path, file, 0, counter, windows);
-        EXPECT_EQ(onlyRow(path).location, location) << display;
+    FakeFileAttributes fake;
+    OwnershipContext system{fake, "/usr/lib"};
+    for (const auto& [path, location] : cases) {
+        RecordFileOwnership(audit, path, 0, counter, system);
+        EXPECT_EQ(onlyRow(path).location, location) << path;
     }
-    OwnershipContext unknown{hostAttributes, ""};
-    std::string path = "/mnt/win/windows/system/b.dll";
-    RecordFileOwnership(audit, path, file, 0, counter, unknown);
-    EXPECT_EQ(onlyRow(path).location, 0);
+    OwnershipContext unknown{fake, ""};
+    RecordFileOwnership(audit, file, 0, counter, unknown);
+    EXPECT_EQ(onlyRow(file).location, 0);
 }
 
 TEST_F(OwnershipRecordTest, SecondScanReplacesTheRecordAndCountsOnlyItsOwnFindings)
 {
-    const std::string realPath = write("app.exe", "x");
-    std::string first = "/data/App.exe";
-    RecordFileOwnership(audit, first, realPath, 5, counter, context);
-    std::string other = "/data/other.exe";
-    RecordFileOwnership(audit, other, realPath, 6, counter, context);
-    std::string again = "/DATA/app.exe";   // the same record for a case-insensitive store
-    RecordFileOwnership(audit, again, realPath, 9, counter, context);
+    const std::string app = write("app.exe", "x");
+    const std::string other = write("other.exe", "x");
+    const std::string twin = write("App.exe", "x");
+    RecordFileOwnership(audit, app, 5, counter, context);
+    RecordFileOwnership(audit, other, 6, counter, context);
+    RecordFileOwnership(audit, twin, 7, counter, context);
+    RecordFileOwnership(audit, app, 10, counter, context);
 
-    EXPECT_EQ(count("SELECT count(*) FROM FileInfo"), 2);
-    EXPECT_EQ(onlyRow("/data/app.exe").noSDates, 3);
-    EXPECT_EQ(onlyRow("/data/other.exe").noSDates, 1);
-    EXPECT_EQ(counter.remedialCountAtLastRecord, 9);
+    EXPECT_EQ(count("SELECT count(*) FROM FileInfo"), 3);
+    EXPECT_EQ(onlyRow(app).noSDates, 3);
+    EXPECT_EQ(onlyRow(other).noSDates, 1);
+    EXPECT_EQ(onlyRow(twin).noSDates, 1);
+    EXPECT_EQ(counter.remedialCountAtLastRecord, 10);
 }
 
 TEST_F(OwnershipRecordTest, AttributesComeFromTheRealFile)
@@ -215,33 +215,33 @@ TEST_F(OwnershipRecordTest, AttributeWordsTheHostCannotMakeUseTheSameSummary)
     OwnershipContext faked{fake, "/usr/lib"};
     for (const auto& [path, text] : {std::pair<std::string, std::string>{"/f/archive", "R, A"},
                                      {"/f/compressed", "No Attribs"}}) {
-        std::string display = path;
-        RecordFileOwnership(audit, display, path, 0, counter, faked);
+        RecordFileOwnership(audit, path, 0, counter, faked);
         EXPECT_EQ(onlyRow(path).attrib, text);
     }
 }
 
 TEST_F(OwnershipRecordTest, FindingOffsetReplacesOnlyTheSamePathAndOffset)
 {
-    const auto add = [&](std::string path, std::string offset) { RecordFindingOffset(audit, path, offset); };
-    add("/Data/A.EXE", "1A0");
+    const auto add = [&](const std::string& path, std::string offset) { RecordFindingOffset(audit, path, offset); };
+    add("/data/a.exe", "1A0");
     add("/data/a.exe", "1a0");   // the same offset text, compared without regard to case
+    add("/data/A.exe", "1A0");   // another file
     add("/data/b.exe", "1A0");
     add("/data/a.exe", "2B0");
     add("/data/a.exe", "");
     add("/data/a.exe", "   ");
-    EXPECT_EQ(count("SELECT count(*) FROM FileComp"), 4);
-    EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/data/a.exe' COLLATE BINARY "
-                    "AND Hex = '1a0' COLLATE BINARY"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM FileComp"), 5);
+    EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/data/a.exe' AND Hex = '1a0' COLLATE BINARY"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/data/A.exe'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/data/b.exe' AND Hex = '1A0'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/data/a.exe' AND Hex = ' '"), 1);
 }
 
-TEST_F(OwnershipRecordTest, FindingOffsetLowerCasesThePathAndFillsABlankOffset)
+TEST_F(OwnershipRecordTest, FindingOffsetFillsABlankOffset)
 {
-    std::string path = "/Data/Prog.EXE";
     std::string offset = "";
-    RecordFindingOffset(audit, path, offset);
-    EXPECT_EQ(path, "/data/prog.exe");
+    RecordFindingOffset(audit, "/Data/Prog.EXE", offset);
     EXPECT_EQ(offset, " ");
+    EXPECT_EQ(count("SELECT count(*) FROM FileComp WHERE PathName = '/Data/Prog.EXE'"), 1);
 }
