@@ -95,6 +95,8 @@ int SetUpFolder()
         std::cout << "  recorded in " << quernal::InstallIniPath() << "\n";
     if (report.createdDatabases.empty() && report.copiedFiles.empty() && !recorded)
         std::cout << "  already set up; nothing changed\n";
+    if (!report.exposureWarning.empty())
+        std::cerr << "quernal-setup: " << report.exposureWarning << "\n";
     return 0;
 }
 

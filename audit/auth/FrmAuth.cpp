@@ -8,8 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -291,17 +293,36 @@ bool FrmAuth::AddOrDeleteOk()
 void FrmAuth::CancelClicked()
 {
     if (m_mode == Mode::Login) {
-        Finish();
-        emit loginCancelled();
-        close();
+        close();   // the close handler cancels the login
         return;
     }
     // A user added or deleted a moment ago must still log in.
     SetMode(Mode::Login);
 }
 
+void FrmAuth::closeEvent(QCloseEvent* event)
+{
+    // Only a login opens the Check Files page: a dialog closed any other way (Cancel, the
+    // title bar's close button, Alt+F4), in any mode, cancels the login.
+    if (!m_finished) {
+        Finish();
+        emit loginCancelled();
+    }
+    QWidget::closeEvent(event);
+}
+
+void FrmAuth::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FrmAuth::Finish()
 {
+    m_finished = true;
     Text3Focus = false;
     m_timer1->stop();
     if (m_mainWindow)

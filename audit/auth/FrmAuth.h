@@ -45,6 +45,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class Mode { Login, AddUser, DeleteUser };
@@ -68,6 +70,7 @@ private:
     std::function<std::string()> m_computerName;
     QPointer<QWidget> m_mainWindow;
     Mode m_mode = Mode::Login;
+    bool m_finished = false;   // a login went through or was cancelled
 
     QWidget* m_picture1;
     QLabel* m_label1;

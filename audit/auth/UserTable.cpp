@@ -18,6 +18,23 @@ void InitialiseSodium()
         throw StoreError("The cryptography library could not be initialised.");
 }
 
+// The hash a code is checked against when no registration of the user and computer exists,
+// so that refusing an unknown user costs one verification, as refusing a wrong code does, and
+// the time of a refusal does not tell which user ids are registered. Nobody knows the code it
+// was made from; it is made once per process, with the parameters of every stored hash.
+const std::string& UnknownUserHash()
+{
+    static const std::string hash = [] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        std::string hex(2 * sizeof secret + 1, '\0');
+        sodium_bin2hex(hex.data(), hex.size(), secret, sizeof secret);
+        hex.pop_back();
+        return HashAuthCode(hex);
+    }();
+    return hash;
+}
+
 } // namespace
 
 std::string NormaliseId(const std::string& text)
@@ -79,19 +96,25 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
                                                                                 const std::string& compId)
 {
     InitialiseSodium();
+    // Made before the lookup: the first check of a process costs the same on either path.
+    const std::string& unknownUserHash = UnknownUserHash();
     Statement& rows = m_log.statement("SELECT rowid, User_ID, Comp_ID, Auth_Code FROM Log "
                                       "WHERE User_ID = ?1 AND Comp_ID = ?2 ORDER BY rowid");
     rows.bindAll({userId, compId});
     std::optional<std::pair<std::int64_t, std::string>> found;
+    bool verified = false;
     while (!found && rows.step()) {
         // The table compares without case; ids must match exactly, character by character.
         if (rows.columnText(1) != userId || rows.columnText(2) != compId)
             continue;
         std::string hash = rows.columnText(3);
+        verified = true;
         if (crypto_pwhash_str_verify(hash.c_str(), authCode.data(), authCode.size()) == 0)
             found.emplace(rows.columnInteger(0), hash);
     }
     rows.reset();
+    if (!verified)
+        crypto_pwhash_str_verify(unknownUserHash.c_str(), authCode.data(), authCode.size());
     return found;
 }
 

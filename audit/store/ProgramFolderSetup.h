@@ -9,12 +9,17 @@ struct SetupReport {
     std::vector<std::string> createdDatabases;
     std::vector<std::string> keptDatabases;
     std::vector<std::string> copiedFiles;
+    // One line for people when other users can read the program folder or its LOG.dat (a
+    // folder made before the setup made folders private, or opened by hand); empty otherwise.
+    std::string exposureWarning;
 };
 
-// Makes the program folder ready: creates the folder, each missing database with its schema
+// Makes the program folder ready: creates the folder private to its user (mode 0700, the
+// folders above it with the usual modes), each missing database (mode 0600) with its schema
 // and shipped rows (an existing database is never touched), and copies every shipped file
-// that is missing there or older there than the shipped one. Running it again changes
-// nothing. Throws StoreError with a text for people when something cannot be made.
+// that is missing there or older there than the shipped one. The mode of a folder or file
+// it did not make is never changed. Running it again changes nothing. Throws StoreError with
+// a text for people when something cannot be made.
 SetupReport SetUpProgramFolder(const std::string& programFolder, const std::string& shippedFolder);
 
 // Records the folder in install.ini so that every program finds it, unless $TQX_HOME

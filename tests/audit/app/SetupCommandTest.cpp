@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace quernal;
@@ -46,6 +47,20 @@ TEST_F(SetupCommandTest, CreatesTheFolderOnceAndNeverRecordsItWhenTheEnvironment
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.out.find("nothing changed"), std::string::npos) << second.out;
     EXPECT_FALSE(std::filesystem::exists(temp.path() + "config/tqx/install.ini"));
+}
+
+TEST_F(SetupCommandTest, WarnsOnceAboutAnExistingFolderOthersCanReadAndLeavesItsMode)
+{
+    tqxtest::CommandOutcome fresh = tqxtest::RunCommand(QUERNAL_SETUP, {});
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_EQ(fresh.err, "") << "a folder the setup made is private";
+
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    tqxtest::CommandOutcome open = tqxtest::RunCommand(QUERNAL_SETUP, {});
+    EXPECT_EQ(open.exitCode, 0) << open.err;
+    EXPECT_EQ(open.err.rfind("quernal-setup: Warning: " + folder + " is readable by other users", 0), 0u) << open.err;
+    EXPECT_EQ(std::count(open.err.begin(), open.err.end(), '\n'), 1) << open.err;
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0755));
 }
 
 TEST_F(SetupCommandTest, MaintainsUsersWithTheCodeFromTheEnvironmentOnly)

@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
 
 using namespace quernal;
 
@@ -82,9 +85,11 @@ TEST_F(FrmAuthTest, FirstStartWithAnEmptyTableRegistersAUserThenLogsIn)
     EXPECT_TRUE(find<QLineEdit>(form, "Text1")->text().isEmpty()) << "a new user must still log in";
 
     QSignalSpy accepted(form, &FrmAuth::loginAccepted);
+    QSignalSpy cancelled(form, &FrmAuth::loginCancelled);
     type("  ann", " secret1 ", "workstation7 ");
     ok();
     ASSERT_EQ(accepted.count(), 1);
+    EXPECT_EQ(cancelled.count(), 0) << "the dialog closes after a login without cancelling it";
     EXPECT_FALSE(accepted.at(0).at(0).toBool()) << "an empty history is not full";
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(identity.CurrentUserID, "ANN");
@@ -189,6 +194,57 @@ TEST_F(FrmAuthTest, CancelInLoginModeGivesTheMainWindowBackAndCancelElsewhereRet
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_TRUE(identity.CurrentUserID.empty());
     form = nullptr;
+}
+
+TEST_F(FrmAuthTest, ClosingTheDialogAnyOtherWayThanALoginCancelsIt)
+{
+    addUser("ANN", "SECRET1", "PC1");
+    struct Case {
+        const char* way;
+        bool addMode;
+        std::function<void(FrmAuth*)> close;
+        bool closes;   // false: the dialog goes back to its login layout, as Cancel does there
+    };
+    const Case cases[] = {
+        {"window system close (title bar button, Alt+F4)", false, [](FrmAuth* f) { f->windowHandle()->close(); }, true},
+        {"window system close in add-user mode", true, [](FrmAuth* f) { f->windowHandle()->close(); }, true},
+        {"close()", false, [](FrmAuth* f) { f->close(); }, true},
+        {"Escape", false, [](FrmAuth* f) { QTest::keyClick(find<QLineEdit>(f, "Text1"), Qt::Key_Escape); }, true},
+        {"Escape in add-user mode", true, [](FrmAuth* f) { QTest::keyClick(find<QLineEdit>(f, "Text1"), Qt::Key_Escape); }, false},
+        {"menu Cancel", false, [](FrmAuth* f) { f->findChild<QAction*>("mnuCancel")->trigger(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        open();
+        QPointer<FrmAuth> dialog = form;
+        if (c.addMode) {
+            find<QPushButton>(form, "Command3")->setEnabled(true);
+            find<QPushButton>(form, "Command3")->click();
+        }
+        // What a valid login typed but not confirmed leaves in the boxes.
+        type("ann", "secret1", "pc1");
+        QSignalSpy cancelled(form, &FrmAuth::loginCancelled);
+        QSignalSpy accepted(form, &FrmAuth::loginAccepted);
+        c.close(form);
+        processEvents();
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_TRUE(identity.CurrentUserID.empty());
+        if (!c.closes) {
+            ASSERT_FALSE(dialog.isNull());
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->windowTitle(), "Authorisation");
+            EXPECT_EQ(cancelled.count(), 0);
+            EXPECT_FALSE(mainWindow.isEnabled());
+            form->close();
+            processEvents();
+            EXPECT_EQ(cancelled.count(), 1);
+        } else {
+            EXPECT_EQ(cancelled.count(), 1);
+            EXPECT_TRUE(dialog.isNull()) << "the dialog is gone";
+        }
+        EXPECT_TRUE(mainWindow.isEnabled());
+        form = nullptr;
+    }
 }
 
 TEST_F(FrmAuthTest, EnterMovesThroughTheBoxesAndLogsInFromTheLast)

@@ -48,7 +48,9 @@ TEST_F(UserTableTest, LoginMatchesUserCodeAndComputerExactly)
         {"ANN", "SECRET1", "PC1", Check::Accepted},
         {"ANN", "SECRET2", "PC1", Check::Refused},
         {"ANN", "SECRET1", "PC2", Check::Refused},   // right user and code, other computer
-        {"BOB", "SECRET1", "PC1", Check::Refused},
+        {"BOB", "SECRET1", "PC1", Check::Refused},   // an unknown user is refused like a wrong code
+        {"BOB", "", "PC1", Check::Refused},
+        {"ANN", "", "PC1", Check::Refused},
         {"ann", "SECRET1", "PC1", Check::Refused},   // ids compare exactly; callers normalise first
         {"ANN", "SECRET1'", "PC1", Check::BadCode},
         {"ANN", "SÉCRET1", "PC1", Check::BadCode},

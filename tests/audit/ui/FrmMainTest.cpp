@@ -26,8 +26,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
+#include <functional>
 
 namespace quernal {
 namespace {
@@ -526,6 +528,34 @@ TEST_F(FrmMainAuthorisationTest, CheckFilesPageAsksForALoginAndCancelGoesBackToT
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(tabs->currentIndex(), FrmMain::kAuditPage);
     EXPECT_FALSE(window->identity().authorised());
+}
+
+TEST_F(FrmMainAuthorisationTest, ClosingTheDialogWithoutALoginLeavesTheCheckFilesPage)
+{
+    struct Way {
+        const char* name;
+        std::function<void(FrmAuth*)> close;
+    };
+    const Way ways[] = {
+        {"window system close (title bar button, Alt+F4)", [](FrmAuth* d) { d->windowHandle()->close(); }},
+        {"Escape", [](FrmAuth* d) { QTest::keyClick(find<QLineEdit>(d, "Text1"), Qt::Key_Escape); }},
+    };
+    const auto window = start();
+    auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        tabs->setCurrentIndex(FrmMain::kCheckFilesPage);
+        FrmAuth* dialog = window->authorisationDialog();
+        ASSERT_NE(dialog, nullptr);
+        find<QLineEdit>(dialog, "Text1")->setText("ann");
+        find<QLineEdit>(dialog, "Text2")->setText("secret1");
+        way.close(dialog);
+        processEvents();
+        EXPECT_EQ(window->authorisationDialog(), nullptr);
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(tabs->currentIndex(), FrmMain::kAuditPage);
+        EXPECT_FALSE(window->identity().authorised());
+    }
 }
 
 TEST_F(FrmMainAuthorisationTest, ALoginWithAFullHistoryOffersCleaningAndNoChangesNothing)
