@@ -18,22 +18,12 @@ void InitialiseSodium()
         throw StoreError("The cryptography library could not be initialised.");
 }
 
-// The hash a code is checked against when no registration of the user and computer exists,
-// so that refusing an unknown user costs one verification, as refusing a wrong code does, and
-// the time of a refusal does not tell which user ids are registered. Nobody knows the code it
-// was made from; it is made once per process, with the parameters of every stored hash.
-const std::string& UnknownUserHash()
-{
-    static const std::string hash = [] {
-        unsigned char secret[32];
-        randombytes_buf(secret, sizeof secret);
-        std::string hex(2 * sizeof secret + 1, '\0');
-        sodium_bin2hex(hex.data(), hex.size(), secret, sizeof secret);
-        hex.pop_back();
-        return HashAuthCode(hex);
-    }();
-    return hash;
-}
+// The hash of a random code nobody kept, made with the parameters HashAuthCode uses: checking a
+// code against it when no registration matches costs what a wrong code costs, so the time of a
+// refusal does not tell which user ids are registered. A fixed text costs nothing to make, unlike
+// a hash made at start, which would double the fixed cost of every command-line scan.
+constexpr const char* kUnknownUserHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$UpIQ1I1VN80B3A/fhlDAcQ$yx1FQ5dxB/3Vsrb6OdriIdDBOmU4QYwIspfQ+1Bsg8M";
 
 } // namespace
 
@@ -97,7 +87,6 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
 {
     InitialiseSodium();
     // Made before the lookup: the first check of a process costs the same on either path.
-    const std::string& unknownUserHash = UnknownUserHash();
     Statement& rows = m_log.statement("SELECT rowid, User_ID, Comp_ID, Auth_Code FROM Log "
                                       "WHERE User_ID = ?1 AND Comp_ID = ?2 ORDER BY rowid");
     rows.bindAll({userId, compId});
@@ -114,7 +103,7 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
     }
     rows.reset();
     if (!verified)
-        crypto_pwhash_str_verify(unknownUserHash.c_str(), authCode.data(), authCode.size());
+        crypto_pwhash_str_verify(kUnknownUserHash, authCode.data(), authCode.size());
     return found;
 }
 
