@@ -166,6 +166,19 @@ TEST_F(FrmMainTest, PcInformationIsShownAndStored)
     EXPECT_EQ(sysInfoText("SELECT LongDate FROM PCInfo"), "dddd, d MMMM yyyy");
 }
 
+TEST_F(FrmMainTest, WithoutWinIniBothDatesComeFromTheLocale)
+{
+    locale.shortDate = "dd.MM.yyyy";
+    locale.longDate = "dddd, d. MMMM yyyy";
+    const auto window = start();
+    EXPECT_EQ(find<QLabel>(window.get(), "Label21")->text(), "dd.MM.yyyy");
+    EXPECT_EQ(find<QLabel>(window.get(), "Label26")->text(), "dddd, d. MMMM yyyy");
+    EXPECT_EQ(window->TxtDate(), "dd.MM.yyyy");
+    EXPECT_FALSE(find<QPushButton>(window.get(), "Command4")->isVisibleTo(&window->systemInfoPanel()));
+    EXPECT_EQ(sysInfoText("SELECT ShortDate FROM PCInfo"), "dd.MM.yyyy");
+    EXPECT_EQ(sysInfoText("SELECT LongDate FROM PCInfo"), "dddd, d. MMMM yyyy");
+}
+
 TEST_F(FrmMainTest, TheDrivePanelShowsTheRootFirstAndTheMissingMediaLine)
 {
     const auto window = start();
