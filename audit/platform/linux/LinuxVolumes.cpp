@@ -204,7 +204,7 @@ std::string FileSystemNameOfMagic(std::uint64_t magic)
     static constexpr std::pair<std::uint64_t, std::string_view> kNames[] = {
         {0xEF53, "ext4"},           {0x9123683E, "btrfs"},     {0x58465342, "xfs"},      {0x2FC12FC1, "zfs"},
         {0xF2F52010, "f2fs"},       {0x3153464A, "jfs"},       {0x52654973, "reiserfs"}, {0x4D44, "vfat"},
-        {0x2011BAB0, "exfat"},      {0x5346544E, "ntfs"},      {0x65735546, "fuseblk"},  {0x01021994, "tmpfs"},
+        {0x2011BAB0, "exfat"},      {0x5346544E, "ntfs"},      {0x65735546, "fuse"},     {0x01021994, "tmpfs"},
         {0x858458F6, "ramfs"},      {0x794C7630, "overlay"},   {0x73717368, "squashfs"}, {0x6969, "nfs"},
         {0xFF534D42, "cifs"},       {0xFE534D42, "smb3"},      {0x01021997, "9p"},       {0x9660, "iso9660"},
         {0x15013346, "udf"},
