@@ -3,9 +3,14 @@
 #include "audit/platform/linux/LinuxProgramLauncher.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/platform/linux/LinuxVolumes.h"
+#include "audit/store/FirstStart.h"
 #include "audit/store/ProgramFolder.h"
+#include "audit/store/ProgramFolderSetup.h"
+#include "audit/store/StoreError.h"
+#include "audit/sysinfo/DesktopDateFormat.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/FrmMain.h"
+#include "audit/ui/MessageBox.h"
 #include "audit/ui/TitlePicture.h"
 
 #include <QApplication>
@@ -19,13 +24,20 @@ int main(int argc, char* argv[])
 
     quernal::LinuxSystemValues system;
     quernal::LinuxVolumes volumes;
-    quernal::LinuxLocaleSettings locale;
+    quernal::LinuxLocaleSettings locale(quernal::DesktopLongDateFormat());
     quernal::LinuxProgramLauncher launcher;
     const quernal::HostServices host{system, volumes, locale, launcher, quernal::WinIniPath(),
                                      quernal::OwnExecutableFolder()};
     quernal::SystemState state;
 
-    quernal::FrmMain frmMain(quernal::ResolveProgramFolder(), host, state);
+    const std::string programFolder = quernal::ResolveProgramFolder();
+    try {
+        quernal::SetUpProgramFolderOnFirstStart(programFolder, quernal::ShippedFilesFolder());
+    } catch (const quernal::StoreError& error) {
+        quernal::MessageBox::show(QString::fromStdString(error.what()));
+        return 1;
+    }
+    quernal::FrmMain frmMain(programFolder, host, state);
     if (!frmMain.Load())
         return 1;
     return application.exec();

@@ -11,6 +11,8 @@ public:
     virtual ~LocaleSettings() = default;
     // In picture letters (dd, MM, yy, yyyy, ...).
     virtual std::string ShortDateFormat() const = 0;
+    // In picture letters (dddd, d, MMMM, yyyy, quoted literal text).
+    virtual std::string LongDateFormat() const = 0;
     // Returns false when the host refuses the change; the caller then offers the desktop's
     // regional settings instead.
     virtual bool SetShortDateFormat(const std::string& format) = 0;

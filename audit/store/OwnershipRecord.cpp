@@ -22,6 +22,16 @@ void BlankToSpace(std::string& text)
         text.assign(1, ' ');
 }
 
+// Names are UTF-8: a character is a lead byte together with the continuation bytes that
+// follow it, so "ÖÖ" is two characters although it is four bytes.
+std::size_t CharacterCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 std::int64_t FileLength(const std::string& realPath)
 {
     struct stat info {};
@@ -33,7 +43,7 @@ std::int64_t FileLength(const std::string& realPath)
 std::string CleanOwnerName(const std::string& name)
 {
     std::string trimmed = TrimBlanks(name);
-    return trimmed.size() > 2 ? trimmed : kUnknown;
+    return CharacterCount(trimmed) > 2 ? trimmed : kUnknown;
 }
 
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

@@ -8,7 +8,7 @@
 
 namespace quernal {
 
-// The trimmed name when it is longer than 2 characters, else "Unknown".
+// The trimmed name when it is longer than 2 characters (not bytes), else "Unknown".
 std::string CleanOwnerName(const std::string& name);
 
 // RemedialCount as it was when the last FileInfo row was written; kept by the program for as

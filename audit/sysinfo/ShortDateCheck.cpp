@@ -68,10 +68,13 @@ namespace quernal {
 
 ShortDateSettings ReadShortDateSettings(const std::string& winIniPath, const LocaleSettings& locale)
 {
+    const std::string localeShortDate = locale.ShortDateFormat();
+    std::string iniShortDate = ReadProfileString(winIniPath, "intl", "sShortDate");
+    std::string iniLongDate = ReadProfileString(winIniPath, "intl", "sLongDate");
     return ShortDateSettings{
-        ReadProfileString(winIniPath, "intl", "sShortDate"),
-        ReadProfileString(winIniPath, "intl", "sLongDate"),
-        locale.ShortDateFormat(),
+        iniShortDate.empty() ? localeShortDate : std::move(iniShortDate),
+        iniLongDate.empty() ? locale.LongDateFormat() : std::move(iniLongDate),
+        localeShortDate,
     };
 }
 

@@ -46,8 +46,10 @@ namespace quernal {
 
 class LocaleSettings;
 
-// The three texts the check looks at: win.ini [intl] sShortDate and sLongDate (empty when
-// missing) and the locale's short-date format.
+// The three texts the check looks at: win.ini [intl] sShortDate and sLongDate and the
+// locale's short-date format. Nothing writes a win.ini on Linux unless the short-date
+// update does, so where it holds no format the locale's stands in, as the regional settings
+// stand behind win.ini's [intl] on the system the file comes from.
 struct ShortDateSettings {
     std::string iniShortDate;
     std::string iniLongDate;

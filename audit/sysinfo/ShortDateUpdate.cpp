@@ -42,9 +42,12 @@ ShortDateUpdateOutcome RunShortDateUpdate(const ShortDateState& state, const std
             return outcome;
         }
         if (panel.outcome == RegionPanelStart::NoPanel) {
+            // Nothing was started that could change the format, so the windows must not show
+            // it as done: the update stays offered and PCInfo keeps the format shown now.
             MessageBox::show(MessageBox::Box{kUpdateTitle, MessageBox::Icon::Information, MessageBox::Buttons::Ok,
                                              QString::fromUtf8(kSetLcTimeHelp)},
                              parent);
+            return outcome;
         }
     }
     outcome.showNewFormat = true;

@@ -10,8 +10,9 @@ namespace quernal {
 
 // What the short-date update did, for the windows to show.
 struct ShortDateUpdateOutcome {
-    // The locale step went through (changed, or handed to the regional settings): the
-    // windows show `format` and uncover the viewer button.
+    // The locale step went through (changed, or handed to a regional-settings panel that
+    // started): the windows show `format` and uncover the viewer button. False when the
+    // user said No, when no panel could be started and when none is installed.
     bool showNewFormat = false;
     std::string format;
     bool yearFirst = false;

@@ -124,7 +124,7 @@ TEST_F(FrmLensTest, KeysTextsAndImagesOfTheTree)
     EXPECT_EQ(process->text(0), "/usr/bin/gamma");
     EXPECT_EQ(process->data(0, LensTreeView::kImageRole).toInt(), 8) << "image n + 5";
     EXPECT_FALSE(window->Images().Icon(8).isNull());
-    EXPECT_EQ(tree->Node("P 1")->text(0), "/usr/bin/alpha") << "process texts are lower-case";
+    EXPECT_EQ(tree->Node("P 1")->text(0), "/usr/bin/Alpha") << "paths keep their case";
     EXPECT_EQ(tree->topLevelItem(0), tree->Node("P 1"));
 
     const char* branches[][2] = {{"M 3", "modules"}, {"T 3", "threads"}, {"H 3", "heaps"}};
@@ -145,9 +145,9 @@ TEST_F(FrmLensTest, KeysTextsAndImagesOfTheTree)
     EXPECT_EQ(module->text(0), "libfake0.so.1");
     EXPECT_EQ(LensTreeView::ImageOf(module), "Closed");
     EXPECT_EQ(tree->Node("Mi 6 3")->text(0), "gamma");
-    EXPECT_EQ(tree->Node("Mi 1 1")->text(0), "alpha");
+    EXPECT_EQ(tree->Node("Mi 1 1")->text(0), "Alpha");
     EXPECT_EQ(tree->Node("Mi 3 2")->text(0), "beta");
-    EXPECT_EQ(tree->Node("Ti 5 3")->text(0), QString("12d")) << "thread 301 in hexadecimal, lower-cased as every item text";
+    EXPECT_EQ(tree->Node("Ti 5 3")->text(0), QString("12D")) << "thread 301 in hexadecimal, in the case of its detail rows";
     EXPECT_EQ(tree->Node("Ti 5 3")->parent(), tree->Node("T 3"));
     EXPECT_EQ(tree->Node("Hi 3 3")->parent(), tree->Node("H 3"));
 
@@ -256,7 +256,7 @@ TEST_F(FrmLensTest, ProcessNodeShowsTheNineRowsOfItsRecord)
         "Process ID | 64",
     };
     EXPECT_EQ(Rows(listView), expected);
-    EXPECT_EQ(Control<QLabel>(*window, "Label9")->text(), "/usr/bin/alpha");
+    EXPECT_EQ(Control<QLabel>(*window, "Label9")->text(), "/usr/bin/Alpha");
 }
 
 TEST_F(FrmLensTest, ItemNodesShowTheirLeavesAgainstCaptions)
@@ -268,7 +268,7 @@ TEST_F(FrmLensTest, ItemNodesShowTheirLeavesAgainstCaptions)
     window->NodeClick(window->Tree()->Node("Mi 7 3"));
     EXPECT_EQ(Headers(listView), QStringList({"Name", "Value"}));
     const QStringList moduleRows = {
-        "Location | /USR/LIB/LIBFAKE0.SO.1",
+        "Location | /usr/lib/libfake0.so.1",
         "Module identifier | 3E8",
         "Identifier of the process | 12C",
         "Module usage count |  0",
@@ -331,8 +331,8 @@ TEST_F(FrmLensTest, MovingThroughTheTreeByKeyboardShowsEachNode)
     QApplication::sendEvent(tree, &down);
     EXPECT_EQ(tree->currentItem(), tree->Node("M 1"));
     EXPECT_EQ(Headers(listView), QStringList({"List of modules"}));
-    EXPECT_EQ(Rows(listView), QStringList({"alpha", "libfake0.so.1"}));
-    EXPECT_EQ(Control<QLabel>(*window, "Label9")->text(), "/usr/bin/alpha\\modules");
+    EXPECT_EQ(Rows(listView), QStringList({"Alpha", "libfake0.so.1"}));
+    EXPECT_EQ(Control<QLabel>(*window, "Label9")->text(), "/usr/bin/Alpha\\modules");
 }
 
 TEST_F(FrmLensTest, ExpandAndCollapseSwitchTheBranchImages)

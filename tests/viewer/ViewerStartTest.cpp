@@ -10,6 +10,7 @@
 #include "tests/viewer/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -76,6 +77,11 @@ TEST_F(ViewerStartTest, WithTheSwitchTheFilledWindowOpens)
     EXPECT_TRUE(window->findChild<QPushButton*>("Command1")->isVisible());
     EXPECT_FALSE(window->findChild<QListWidget*>("List2")->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Centred as far as the frame allows: its size is not known before the window is shown.
+    const QRect frame = window->frameGeometry();
+    const int frameSlack = frame.width() - window->width() + frame.height() - window->height();
+    EXPECT_LE((window->geometry().center() - screenCentre).manhattanLength(), frameSlack + 1) << "opens centred";
 }
 
 TEST_F(ViewerStartTest, TheNtCodeGetsTheNtLayout)

@@ -189,9 +189,9 @@ int FrmLens::BuildToolhelpTree(QListWidget* list)
         const QString executable = Text(process.entry.exeFile);
         AddProcessNode(executable, n, "P", executable);
         list->addItem(QString::number(process.entry.pid));
-        m_treeView1->AddBranchNode("Modules", n, "P", "M");
-        m_treeView1->AddBranchNode("Threads", n, "P", "T");
-        m_treeView1->AddBranchNode("Heaps", n, "P", "H");
+        m_treeView1->AddBranchNode("modules", n, "P", "M");
+        m_treeView1->AddBranchNode("threads", n, "P", "T");
+        m_treeView1->AddBranchNode("heaps", n, "P", "H");
         for (const ModuleRecord& module : process.modules) {
             const QString key = m_treeView1->AddBranchNode(Text(module.name), n, "M", Text(KeyWithNumber("Mi", ++moduleCounter)));
             m_treeView1->DeferLeaves(key, [module] { return ModuleLeaves(module); });
@@ -218,7 +218,7 @@ void FrmLens::AddProcessNode(const QString& name, std::size_t n, const QString& 
     DrawExeIcon(executable);
     const int position = static_cast<int>(n) + ImageList::kFixedImages;
     m_imageList1.Insert(position, QIcon(m_picture1->pixmap()));
-    m_treeView1->AddRootNode(Text(KeyWithNumber(prefix.toStdString(), n)), name.toLower(), position);
+    m_treeView1->AddRootNode(Text(KeyWithNumber(prefix.toStdString(), n)), name, position);
 }
 
 void FrmLens::DrawExeIcon(const QString& path)

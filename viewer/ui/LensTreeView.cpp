@@ -76,7 +76,7 @@ QString LensTreeView::AddBranchNode(const QString& text, std::size_t n, const QS
     QTreeWidgetItem* parent = Node(QString::fromStdString(KeyWithNumber(parentPrefix.toStdString(), n)));
     if (!parent)
         return key;
-    auto* item = new QTreeWidgetItem(parent, QStringList {text.toLower()});
+    auto* item = new QTreeWidgetItem(parent, QStringList {text});
     item->setData(0, kKeyRole, key);
     SetImage(item, "Closed");
     m_byKey.insert(key, item);
@@ -85,7 +85,7 @@ QString LensTreeView::AddBranchNode(const QString& text, std::size_t n, const QS
 
 QTreeWidgetItem* LensTreeView::NewLeafNode(const QString& text) const
 {
-    auto* leaf = new QTreeWidgetItem(QStringList {text.toUpper()});
+    auto* leaf = new QTreeWidgetItem(QStringList {text});
     leaf->setData(0, kImageRole, QStringLiteral("Leaf"));
     leaf->setIcon(0, m_images.Icon("Leaf"));
     return leaf;

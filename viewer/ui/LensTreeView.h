@@ -29,8 +29,10 @@ public:
     void EndBuild();
 
     void AddRootNode(const QString& key, const QString& text, int imagePosition);
-    // Adds a child of the node keyed parentPrefix + n, keyed keyText + n, with the
-    // lower-cased text and the "Closed" image; returns the completed key.
+    // Adds a child of the node keyed parentPrefix + n, keyed keyText + n, with the text
+    // and the "Closed" image; returns the completed key. Texts keep their case: the
+    // letter case of paths is part of the name on Linux, where the tree's classic
+    // lower-cased items would name files that do not exist.
     QString AddBranchNode(const QString& text, std::size_t n, const QString& parentPrefix, const QString& keyText);
     // The leaves of the item keyed parentKey come from texts when it is first needed.
     void DeferLeaves(const QString& parentKey, LeafTexts texts);
@@ -56,7 +58,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // A value leaf, without a key, with the upper-cased text and the "Leaf" image.
+    // A value leaf, without a key, with the text as it is (paths keep their case,
+    // hexadecimal values come upper-case from HexText) and the "Leaf" image.
     QTreeWidgetItem* NewLeafNode(const QString& text) const;
     void OnExpanded(QTreeWidgetItem* item);
     void OnCollapsed(QTreeWidgetItem* item);

@@ -4,7 +4,9 @@
 #include "viewer/core/WinVersion.h"
 #include "viewer/ui/MessageBox.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 
 namespace tasklens {
 
@@ -18,8 +20,14 @@ std::unique_ptr<FrmLens> StartViewer(const std::string& argumentText, const std:
     auto window = std::make_unique<FrmLens>(services.source, services.boxes, services.hostVersion);
     if (IsNtCode(GetWinVersion(services.hostVersion())))
         window->ApplyNtLayout();
+    // Centred, as the audit places its windows; without a position of its own the window
+    // opens wherever the platform puts new windows, on some desktops the top-left corner.
+    // The layout first takes the size its controls need, so the centre is that of the final size.
+    window->layout()->activate();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
     window->show();
-    QCoreApplication::processEvents();
+    QGuiApplication::processEvents();
     window->Refresh();
     return window;
 }

@@ -10,6 +10,7 @@ namespace quernal {
 class FakeLocaleSettings : public LocaleSettings {
 public:
     std::string shortDate = "dd/MM/yyyy";
+    std::string longDate = "dddd, d MMMM yyyy";
     std::string dateSeparator = "/";
     std::string timeSeparator = ":";
     std::string thousandsSeparator = ",";
@@ -17,6 +18,7 @@ public:
     std::vector<std::string> attemptedFormats;
 
     std::string ShortDateFormat() const override { return shortDate; }
+    std::string LongDateFormat() const override { return longDate; }
     bool SetShortDateFormat(const std::string& format) override
     {
         attemptedFormats.push_back(format);

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <utility>
 
 namespace quernal {
 
@@ -119,6 +120,16 @@ std::string SeparatorOfPicture(std::string_view picture, std::string_view fallba
     if (first == std::string::npos || i >= picture.size())
         return std::string(fallback);
     return separator.substr(first, separator.find_last_not_of(' ') - first + 1);
+}
+
+LinuxLocaleSettings::LinuxLocaleSettings(std::string longDateFormat)
+    : m_longDateFormat(std::move(longDateFormat))
+{
+}
+
+std::string LinuxLocaleSettings::LongDateFormat() const
+{
+    return m_longDateFormat;
 }
 
 std::string LinuxLocaleSettings::ShortDateFormat() const

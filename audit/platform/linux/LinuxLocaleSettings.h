@@ -11,11 +11,19 @@ namespace quernal {
 // the locale of a Linux desktop, so SetShortDateFormat always reports failure.
 class LinuxLocaleSettings : public LocaleSettings {
 public:
+    // The C library knows no long date format for a locale, only the desktop's toolkit does;
+    // the program hands in the one its toolkit gives for the same locale.
+    explicit LinuxLocaleSettings(std::string longDateFormat = {});
+
     std::string ShortDateFormat() const override;
+    std::string LongDateFormat() const override;
     bool SetShortDateFormat(const std::string& format) override;
     std::string DateSeparator() const override;
     std::string TimeSeparator() const override;
     std::string ThousandsSeparator() const override;
+
+private:
+    std::string m_longDateFormat;
 };
 
 // nl_langinfo's date and time formats (%d, %e, %m, %y, %Y, %b, %B, %D, %F, %H, %M, %S, ...)

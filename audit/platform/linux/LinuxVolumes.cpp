@@ -4,7 +4,6 @@
 #include "audit/store/ProgramFolder.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -129,8 +128,37 @@ bool IsPseudoFileSystem(std::string_view fsType)
         "proc",     "sysfs",     "cgroup",   "cgroup2",    "devpts",      "debugfs",   "tracefs",  "securityfs",
         "pstore",   "bpf",       "configfs", "fusectl",    "mqueue",      "hugetlbfs", "autofs",   "binfmt_misc",
         "efivarfs", "devtmpfs",  "nsfs",     "rpc_pipefs", "selinuxfs",   "fuse.gvfsd-fuse", "fuse.portal", "nfsd",
+        "fuse.lxcfs",
     };
     return std::ranges::find(kPseudo, fsType) != std::end(kPseudo);
+}
+
+bool IsNetworkFileSystem(std::string_view fsType)
+{
+    static constexpr std::string_view kNetwork[] = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "sshfs", "fuse.sshfs", "davfs", "fuse.davfs2", "afs",
+    };
+    return std::ranges::find(kNetwork, fsType) != std::end(kNetwork);
+}
+
+bool IsDriveFileSystem(std::string_view fsType)
+{
+    // Memory, images and container layers: what is in them was put there by the system,
+    // lives only until the next start, or is a copy of files that live elsewhere.
+    static constexpr std::string_view kNotDrives[] = {
+        "tmpfs", "ramfs", "squashfs", "fuse.snapfuse", "overlay", "fuse-overlayfs", "fuse.fuse-overlayfs", "aufs",
+    };
+    return !IsPseudoFileSystem(fsType) && std::ranges::find(kNotDrives, fsType) == std::end(kNotDrives);
+}
+
+bool IsSystemMountPoint(std::string_view mountPoint)
+{
+    auto under = [&](std::string_view folder) {
+        return mountPoint == folder || (mountPoint.starts_with(folder) && mountPoint[folder.size()] == '/');
+    };
+    if (under("/run/media"))
+        return false;
+    return under("/proc") || under("/sys") || under("/dev") || under("/run");
 }
 
 bool IsFloppyDevice(std::string_view source)
@@ -142,28 +170,59 @@ bool IsFloppyDevice(std::string_view source)
 
 std::vector<MountEntry> DriveMounts(const std::vector<MountEntry>& mounts)
 {
-    std::vector<MountEntry> drives;
+    std::vector<MountEntry> visible;
     for (const auto& mount : mounts) {
-        if (IsPseudoFileSystem(mount.fsType))
-            continue;
         // A later mount on the same point hides the earlier one.
-        std::erase_if(drives, [&](const MountEntry& earlier) { return earlier.mountPoint == mount.mountPoint; });
+        std::erase_if(visible, [&](const MountEntry& earlier) { return earlier.mountPoint == mount.mountPoint; });
+        visible.push_back(mount);
+    }
+    std::stable_partition(visible.begin(), visible.end(), [](const MountEntry& m) { return m.mountPoint == "/"; });
+
+    std::vector<MountEntry> drives;
+    for (const auto& mount : visible) {
+        const bool root = mount.mountPoint == "/";
+        if (!root && (!IsDriveFileSystem(mount.fsType) || IsSystemMountPoint(mount.mountPoint)))
+            continue;
+        const bool deviceListed = std::ranges::any_of(drives, [&](const MountEntry& listed) {
+            return listed.major == mount.major && listed.minor == mount.minor;
+        });
+        if (!root && deviceListed)
+            continue;
         drives.push_back(mount);
     }
-    std::stable_partition(drives.begin(), drives.end(), [](const MountEntry& m) { return m.mountPoint == "/"; });
     return drives;
+}
+
+MountEntry RootMountFromStats(const VolumeStats& stats)
+{
+    return MountEntry{stats.major, stats.minor, "/", FileSystemNameOfMagic(stats.fsMagic), ""};
+}
+
+std::string FileSystemNameOfMagic(std::uint64_t magic)
+{
+    // The magic numbers of linux/magic.h and of the file systems that keep theirs apart.
+    static constexpr std::pair<std::uint64_t, std::string_view> kNames[] = {
+        {0xEF53, "ext4"},           {0x9123683E, "btrfs"},     {0x58465342, "xfs"},      {0x2FC12FC1, "zfs"},
+        {0xF2F52010, "f2fs"},       {0x3153464A, "jfs"},       {0x52654973, "reiserfs"}, {0x4D44, "vfat"},
+        {0x2011BAB0, "exfat"},      {0x5346544E, "ntfs"},      {0x65735546, "fuse"},     {0x01021994, "tmpfs"},
+        {0x858458F6, "ramfs"},      {0x794C7630, "overlay"},   {0x73717368, "squashfs"}, {0x6969, "nfs"},
+        {0xFF534D42, "cifs"},       {0xFE534D42, "smb3"},      {0x01021997, "9p"},       {0x9660, "iso9660"},
+        {0x15013346, "udf"},
+    };
+    for (const auto& [number, name] : kNames) {
+        if (number == magic)
+            return std::string(name);
+    }
+    return {};
 }
 
 DriveKind ClassifyDrive(std::string_view fsType, std::string_view source, bool removable)
 {
     static constexpr std::string_view kCdRom[] = {"iso9660", "udf"};
-    static constexpr std::string_view kRemote[] = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "sshfs", "fuse.sshfs", "davfs", "fuse.davfs2", "afs",
-    };
     static constexpr std::string_view kRam[] = {"tmpfs", "ramfs"};
     if (std::ranges::find(kCdRom, fsType) != std::end(kCdRom) || BaseName(source).starts_with("sr"))
         return DriveKind::CdRom;
-    if (std::ranges::find(kRemote, fsType) != std::end(kRemote))
+    if (IsNetworkFileSystem(fsType))
         return DriveKind::Remote;
     if (std::ranges::find(kRam, fsType) != std::end(kRam))
         return DriveKind::RamDisk;
@@ -192,27 +251,53 @@ std::optional<std::uint32_t> SerialFromUuid(std::string_view uuid)
     return serial;
 }
 
-LinuxVolumes::LinuxVolumes(VolumeSources sources)
+LinuxVolumes::LinuxVolumes(VolumeSources sources, std::shared_ptr<const VolumeCalls> calls,
+                           std::chrono::milliseconds networkTimeLimit)
     : m_sources(std::move(sources))
+    , m_calls(std::move(calls))
+    , m_networkCalls(m_calls, networkTimeLimit)
 {
+}
+
+std::vector<MountEntry> LinuxVolumes::driveMounts() const
+{
+    std::vector<MountEntry> mounts = ParseMountInfo(ReadSmallTextFile(m_sources.mountInfo));
+    const bool rootListed = std::ranges::any_of(mounts, [](const MountEntry& m) { return m.mountPoint == "/"; });
+    if (!rootListed) {
+        if (const auto root = m_calls->Stat("/"))
+            mounts.insert(mounts.begin(), RootMountFromStats(*root));
+    }
+    return DriveMounts(mounts);
 }
 
 std::vector<DriveEntry> LinuxVolumes::ListDrives() const
 {
     std::vector<DriveEntry> drives;
-    for (const auto& mount : DriveMounts(ParseMountInfo(ReadSmallTextFile(m_sources.mountInfo))))
+    for (const auto& mount : driveMounts()) {
+        // Asked now, all together, so that looking at each of them afterwards waits for the
+        // slowest once instead of for each in turn.
+        if (IsNetworkFileSystem(mount.fsType))
+            m_networkCalls.Begin(mount.mountPoint);
         drives.push_back(DriveEntry{WithTrailingSlash(mount.mountPoint), IsFloppyDevice(mount.source)});
+    }
     return drives;
 }
 
 std::optional<MountEntry> LinuxVolumes::mountOf(const std::string& root) const
 {
     const std::string mountPoint = MountPointOfRoot(root);
-    for (const auto& mount : DriveMounts(ParseMountInfo(ReadSmallTextFile(m_sources.mountInfo)))) {
+    for (const auto& mount : driveMounts()) {
         if (mount.mountPoint == mountPoint)
             return mount;
     }
     return std::nullopt;
+}
+
+std::optional<VolumeStats> LinuxVolumes::askVolume(const MountEntry& mount) const
+{
+    if (IsNetworkFileSystem(mount.fsType))
+        return m_networkCalls.Await(mount.mountPoint);
+    return m_calls->Stat(mount.mountPoint);
 }
 
 // The name of the link in /dev/disk/<folder> that points at the mounted device: the same
@@ -254,13 +339,16 @@ VolumeInformation LinuxVolumes::GetVolumeInformation(const std::string& root) co
     const auto mount = mountOf(root);
     if (!mount)
         return volume;
-    struct statvfs stats {};
-    if (statvfs(mount->mountPoint.c_str(), &stats) != 0)
+    const auto stats = askVolume(*mount);
+    if (!stats)
         return volume;
     volume.readable = true;
     volume.fileSystemName = mount->fsType;
-    volume.fileSystemFlags = static_cast<std::uint32_t>(stats.f_flag);
-    volume.maximumComponentLength = static_cast<std::uint32_t>(stats.f_namemax);
+    volume.fileSystemFlags = static_cast<std::uint32_t>(stats->flags);
+    volume.maximumComponentLength = static_cast<std::uint32_t>(stats->nameMax);
+    // A share has no entry under /dev/disk; looking there would only cost time.
+    if (IsNetworkFileSystem(mount->fsType))
+        return volume;
     volume.volumeName = DecodeUdevLinkName(linkNameFor("by-label", *mount));
     volume.serialNumber = SerialFromUuid(DecodeUdevLinkName(linkNameFor("by-uuid", *mount))).value_or(0);
     return volume;

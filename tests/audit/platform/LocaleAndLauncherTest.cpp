@@ -1,5 +1,6 @@
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxProgramLauncher.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,38 @@ TEST(LinuxLocaleSettingsTest, TheCLocaleGivesTheUsualSeparatorsAndRefusesChanges
     EXPECT_EQ(settings.ThousandsSeparator(), ",");   // C defines none
     EXPECT_FALSE(settings.SetShortDateFormat("MM/dd/yyyy"));
     EXPECT_EQ(settings.ShortDateFormat(), "MM/dd/yy");
+}
+
+TEST(LinuxLocaleSettingsTest, DateFormatsAndSeparatorsFollowTheLocaleOfTheEnvironment)
+{
+    // The locales are compiled from the C library's sources into a folder of the test's own,
+    // so the test needs neither root nor locales generated on the machine.
+    tqxtest::TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* shortDate;
+        const char* dateSeparator;
+        const char* thousandsSeparator;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "MM/dd/yyyy", "/", ","},
+        {"de_DE.UTF-8", "dd.MM.yyyy", ".", "."},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        const tqxtest::CommandOutcome made = tqxtest::RunCommand(
+            "/usr/bin/localedef", {"-c", "-i", name.substr(0, name.find('.')), "-f", "UTF-8", folder.path() + name});
+        ASSERT_TRUE(std::filesystem::exists(folder.path() + name + "/LC_TIME")) << made.err;
+    }
+    tqxtest::ScopedEnv path("LOCPATH", folder.path().c_str());
+    for (const auto& c : cases) {
+        tqxtest::ScopedEnv locale("LC_ALL", c.name);
+        const LinuxLocaleSettings settings("dddd, d MMMM yyyy");
+        EXPECT_EQ(settings.ShortDateFormat(), c.shortDate) << c.name;
+        EXPECT_EQ(settings.DateSeparator(), c.dateSeparator) << c.name;
+        EXPECT_EQ(settings.ThousandsSeparator(), c.thousandsSeparator) << c.name;
+        EXPECT_EQ(settings.LongDateFormat(), "dddd, d MMMM yyyy") << "handed in by the program";
+    }
 }
 
 TEST(LinuxLocaleSettingsTest, AnUninstalledLocaleFallsBackToC)

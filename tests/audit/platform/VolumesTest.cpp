@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace quernal {
 namespace {
@@ -45,7 +51,7 @@ TEST(MountInfo, UnescapesOctalEscapesOnly)
     EXPECT_EQ(UnescapeMountField("/a\\9b\\04"), "/a\\9b\\04");
 }
 
-TEST(DriveList, LeavesOutPseudoFileSystemsAndHiddenMountsWithTheRootFirst)
+TEST(DriveList, LeavesOutSystemFileSystemsAndHiddenMountsWithTheRootFirst)
 {
     auto mounts = ParseMountInfo(kMountInfo);
     std::rotate(mounts.begin(), mounts.begin() + 2, mounts.end());   // the root no longer first
@@ -53,8 +59,8 @@ TEST(DriveList, LeavesOutPseudoFileSystemsAndHiddenMountsWithTheRootFirst)
     std::vector<std::string> points;
     for (const auto& drive : drives)
         points.push_back(drive.mountPoint);
-    const std::vector<std::string> expected = {"/", "/boot/efi", "/run", "/home/ann/My Share",
-                                               "/media/cdrom", "/media/floppy", "/media/stick"};
+    const std::vector<std::string> expected = {"/", "/boot/efi", "/home/ann/My Share", "/media/cdrom",
+                                               "/media/floppy", "/media/stick"};
     EXPECT_EQ(points, expected);
     EXPECT_EQ(drives.back().source, "/dev/sdb2");   // the later mount on /media/stick
 }
@@ -89,6 +95,196 @@ TEST(DriveList, DriveTypesFollowFileSystemDeviceAndRemovableFlag)
     EXPECT_FALSE(IsFloppyDevice("/dev/fdx0"));
     EXPECT_TRUE(IsPseudoFileSystem("cgroup2"));
     EXPECT_FALSE(IsPseudoFileSystem("tmpfs"));
+}
+
+std::vector<std::string> MountPoints(const std::vector<MountEntry>& drives)
+{
+    std::vector<std::string> points;
+    for (const auto& drive : drives)
+        points.push_back(drive.mountPoint);
+    return points;
+}
+
+// What a Debian desktop with snaps, a container runtime, a phone and a stick mounts.
+const char* kDesktopMountInfo =
+    "21 98 0:20 / /sys rw,nosuid,nodev,noexec,relatime shared:7 - sysfs sysfs rw\n"
+    "22 98 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
+    "23 98 0:5 / /dev rw,nosuid,relatime shared:2 - devtmpfs udev rw,size=8010140k\n"
+    "24 23 0:22 / /dev/pts rw,nosuid,noexec,relatime shared:3 - devpts devpts rw,gid=5\n"
+    "25 98 0:23 / /run rw,nosuid,nodev,noexec,relatime shared:5 - tmpfs tmpfs rw,size=1608144k\n"
+    "98 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
+    "26 23 0:25 / /dev/shm rw,nosuid,nodev shared:4 - tmpfs tmpfs rw\n"
+    "28 21 0:27 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:9 - cgroup2 cgroup2 rw\n"
+    "60 98 8:1 / /boot/efi rw,relatime shared:31 - vfat /dev/sda1 rw,fmask=0077\n"
+    "61 98 8:3 / /home rw,relatime shared:33 - ext4 /dev/sda3 rw\n"
+    "62 98 0:41 / /tmp rw,nosuid,nodev shared:35 - tmpfs tmpfs rw\n"
+    "63 98 7:1 / /snap/core22/1380 ro,nodev,relatime shared:37 - squashfs /dev/loop1 ro\n"
+    "64 98 7:2 / /snap/firefox/4173 ro,nodev,relatime shared:39 - squashfs /dev/loop2 ro\n"
+    "65 98 8:3 /ann/projects /srv/projects rw,relatime shared:33 - ext4 /dev/sda3 rw\n"
+    "66 98 0:52 / /var/lib/docker/overlay2/4f1c/merged rw,relatime - overlay overlay rw,lowerdir=/x\n"
+    "67 98 0:53 / /mnt/archive rw,relatime shared:41 - nfs4 nas:/export/archive rw,hard\n"
+    "68 25 0:54 / /run/user/1000 rw,nosuid,nodev,relatime shared:43 - tmpfs tmpfs rw,uid=1000\n"
+    "69 68 0:55 / /run/user/1000/doc rw,nosuid,nodev,relatime shared:45 - fuse.portal portal rw\n"
+    "70 68 0:56 / /run/user/1000/gvfs rw,nosuid,nodev,relatime shared:47 - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+    "71 25 8:17 / /run/media/ann/STICK rw,nosuid,nodev,relatime shared:49 - vfat /dev/sdb1 rw\n"
+    "72 25 0:57 / /run/snapd/ns rw,nosuid,nodev shared:51 - tmpfs tmpfs rw\n"
+    "73 98 0:58 / /var/snap/lxd/common/lxcfs rw,relatime - fuse.lxcfs lxcfs rw\n";
+
+TEST(DriveList, ADesktopListsOnlyTheFileSystemsItsUserKeepsFilesOn)
+{
+    const auto drives = DriveMounts(ParseMountInfo(kDesktopMountInfo));
+    const std::vector<std::string> expected = {"/", "/boot/efi", "/home", "/mnt/archive", "/run/media/ann/STICK"};
+    EXPECT_EQ(MountPoints(drives), expected) << "no /proc, /sys, /dev, /run, tmpfs, snaps, container layers, "
+                                                "and /srv/projects is /home's device once more";
+
+    struct Case {
+        const char* mountPoint;
+        bool system;
+    };
+    const Case points[] = {
+        {"/run", true},          {"/run/user/1000", true}, {"/run/media/ann/STICK", false}, {"/run/media", false},
+        {"/running", false},     {"/dev/shm", true},       {"/devices", false},              {"/sys", true},
+        {"/proc/sys/fs/binfmt_misc", true}, {"/media/ann/DISK", false},
+    };
+    for (const auto& c : points)
+        EXPECT_EQ(IsSystemMountPoint(c.mountPoint), c.system) << c.mountPoint;
+}
+
+TEST(DriveList, TheRootIsKeptWhateverItsFileSystemAndFirstEvenWhenMountedOver)
+{
+    // A live system's root is a memory file system, a container's an overlay.
+    for (const char* rootType : {"tmpfs", "overlay", "ext4"}) {
+        const std::string table = std::string("40 1 0:30 / /home rw - ext4 /dev/sdb1 rw\n"
+                                              "41 1 0:31 / / rw - ") + rootType + " none rw\n"
+                                              "42 41 0:31 / /mnt/again rw - " + rootType + " none rw\n";
+        EXPECT_EQ(MountPoints(DriveMounts(ParseMountInfo(table))), (std::vector<std::string>{"/", "/home"})) << rootType;
+    }
+}
+
+TEST(DriveList, TheRootFileSystemOfAChrootComesFromItsOwnStatistics)
+{
+    EXPECT_EQ(FileSystemNameOfMagic(0xEF53), "ext4");
+    EXPECT_EQ(FileSystemNameOfMagic(0x9123683E), "btrfs");
+    EXPECT_EQ(FileSystemNameOfMagic(0x1234), "");
+    const MountEntry root = RootMountFromStats(VolumeStats{0, 255, 0x58465342, 8, 2});
+    EXPECT_EQ(root.mountPoint, "/");
+    EXPECT_EQ(root.fsType, "xfs");
+    EXPECT_EQ(root.major, 8u);
+    EXPECT_EQ(root.minor, 2u);
+}
+
+// Volumes that answer at once from a fixed table, or, for the mount points in `hanging`,
+// not at all until released: a server that has gone away under a "hard" mount.
+class ScriptedVolumeCalls : public VolumeCalls {
+public:
+    std::map<std::string, VolumeStats> answers;
+    std::set<std::string> hanging;
+
+    std::optional<VolumeStats> Stat(const std::string& mountPoint) const override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_calls[mountPoint];
+        if (hanging.count(mountPoint))
+            m_released.wait(lock, [this] { return m_releasedFlag; });
+        const auto answer = answers.find(mountPoint);
+        return answer == answers.end() ? std::nullopt : std::optional<VolumeStats>(answer->second);
+    }
+    int calls(const std::string& mountPoint) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto count = m_calls.find(mountPoint);
+        return count == m_calls.end() ? 0 : count->second;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_releasedFlag = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_released;
+    mutable std::map<std::string, int> m_calls;
+    bool m_releasedFlag = false;
+};
+
+TEST(DriveList, AChrootWithoutItsRootInTheMountTableStillHasTheRootFirst)
+{
+    tqxtest::TempFolder folder;
+    // What a chroot sees: its own /proc, /sys and /dev, and a folder of the host bound in.
+    const std::string table = folder.write("mountinfo",
+        "300 250 0:21 / /proc rw,relatime - proc proc rw\n"
+        "301 250 0:20 / /sys rw,relatime - sysfs sysfs rw\n"
+        "302 250 0:5 / /dev rw,relatime - devtmpfs udev rw\n"
+        "303 250 8:2 /srv/shared /mnt/shared rw,relatime - ext4 /dev/sda2 rw\n"
+        "304 250 8:3 / /mnt/data rw,relatime - ext4 /dev/sda3 rw\n");
+    auto calls = std::make_shared<ScriptedVolumeCalls>();
+    calls->answers["/"] = VolumeStats{0, 255, 0xEF53, 8, 2};
+    calls->answers["/mnt/data"] = VolumeStats{0, 255, 0xEF53, 8, 3};
+    const LinuxVolumes volumes(VolumeSources{table, folder.path() + "disk", folder.path() + "sys"}, calls);
+
+    std::vector<std::string> roots;
+    for (const DriveEntry& drive : volumes.ListDrives())
+        roots.push_back(drive.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{"/", "/mnt/data/"})) << "/mnt/shared is the root's device again";
+    const VolumeInformation root = volumes.GetVolumeInformation("/");
+    EXPECT_TRUE(root.readable);
+    EXPECT_EQ(root.fileSystemName, "ext4");
+    EXPECT_EQ(root.maximumComponentLength, 255u);
+    EXPECT_EQ(volumes.GetDriveType("/"), DriveKind::Fixed);
+
+    calls->answers.erase("/");
+    EXPECT_EQ(volumes.ListDrives().front().root, "/mnt/shared/") << "a root that cannot be asked is not made up";
+}
+
+TEST(DriveList, ANetworkVolumeThatDoesNotAnswerIsNotReadyAndTheWaitIsTheLimitOnce)
+{
+    tqxtest::TempFolder folder;
+    const std::string table = folder.write("mountinfo",
+        "25 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "40 25 0:60 / /mnt/archive rw - nfs4 nas:/export/archive rw,hard\n"
+        "41 25 0:61 / /mnt/office rw - cifs //server/office rw\n"
+        "42 25 0:62 / /mnt/photos rw - nfs nas:/export/photos rw\n");
+    auto calls = std::make_shared<ScriptedVolumeCalls>();
+    calls->answers["/"] = VolumeStats{0, 255, 0xEF53, 8, 2};
+    calls->answers["/mnt/archive"] = VolumeStats{0, 255, 0x6969, 0, 60};
+    calls->answers["/mnt/office"] = VolumeStats{0, 255, 0xFF534D42, 0, 61};
+    calls->answers["/mnt/photos"] = VolumeStats{0, 255, 0x6969, 0, 62};
+    calls->hanging = {"/mnt/archive", "/mnt/office"};
+    constexpr std::chrono::milliseconds kLimit{300};
+    const LinuxVolumes volumes(VolumeSources{table, folder.path() + "disk", folder.path() + "sys"}, calls, kLimit);
+
+    // As the start does it: list, then look at every drive.
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<VolumeInformation> seen;
+    for (const DriveEntry& drive : volumes.ListDrives())
+        seen.push_back(volumes.GetVolumeInformation(drive.root));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].readable);
+    EXPECT_FALSE(seen[1].readable);
+    EXPECT_FALSE(seen[2].readable);
+    EXPECT_TRUE(seen[3].readable) << "a share that answers is read as usual";
+    EXPECT_EQ(seen[3].fileSystemName, "nfs");
+    EXPECT_LT(waited, 2 * kLimit) << "the two silent shares were asked together";
+    EXPECT_EQ(volumes.GetDriveType("/mnt/archive/"), DriveKind::Remote) << "the type needs no answer";
+
+    // Asked again while the first question is still open: not ready at once, no second call.
+    EXPECT_FALSE(volumes.GetVolumeInformation("/mnt/archive/").readable);
+    EXPECT_EQ(calls->calls("/mnt/archive"), 1);
+
+    calls->release();
+    // The released call comes back in its own time; until then the share stays not ready.
+    VolumeInformation back;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!back.readable && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        back = volumes.GetVolumeInformation("/mnt/archive/");
+    }
+    EXPECT_TRUE(back.readable) << "a server that answers again makes the share ready again";
 }
 
 TEST(VolumeSerial, FirstThirtyTwoBitsOfTheUuid)

@@ -93,9 +93,15 @@ TEST(ShortDateCheckTest, ReadsWinIniAndLocaleSettings)
     EXPECT_EQ(settings.iniLongDate, "dddd, d MMMM yyyy");
     EXPECT_EQ(settings.localeShortDate, "yyyy-MM-dd");
 
-    const ShortDateSettings missing = ReadShortDateSettings(folder.path() + "none.ini", locale);
-    EXPECT_EQ(missing.iniShortDate, "");
-    EXPECT_EQ(missing.iniLongDate, "");
+    // Without win.ini, or with a win.ini that names no formats, the locale's stand in.
+    locale.longDate = "dddd, d. MMMM yyyy";
+    const std::string noFormats = folder.write("other.ini", "[intl]\nsCountry=Germany\nsShortDate=\n");
+    for (const std::string& ini : {folder.path() + "none.ini", noFormats}) {
+        const ShortDateSettings missing = ReadShortDateSettings(ini, locale);
+        EXPECT_EQ(missing.iniShortDate, "yyyy-MM-dd") << ini;
+        EXPECT_EQ(missing.iniLongDate, "dddd, d. MMMM yyyy") << ini;
+        EXPECT_EQ(missing.localeShortDate, "yyyy-MM-dd") << ini;
+    }
 }
 
 TEST(PcInformationTest, MemoryLineInWholeKilobytesWithThousandsSeparators)

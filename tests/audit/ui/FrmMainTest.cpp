@@ -168,6 +168,19 @@ TEST_F(FrmMainTest, PcInformationIsShownAndStored)
     EXPECT_EQ(sysInfoText("SELECT LongDate FROM PCInfo"), "dddd, d MMMM yyyy");
 }
 
+TEST_F(FrmMainTest, WithoutWinIniBothDatesComeFromTheLocale)
+{
+    locale.shortDate = "dd.MM.yyyy";
+    locale.longDate = "dddd, d. MMMM yyyy";
+    const auto window = start();
+    EXPECT_EQ(find<QLabel>(window.get(), "Label21")->text(), "dd.MM.yyyy");
+    EXPECT_EQ(find<QLabel>(window.get(), "Label26")->text(), "dddd, d. MMMM yyyy");
+    EXPECT_EQ(window->TxtDate(), "dd.MM.yyyy");
+    EXPECT_FALSE(find<QPushButton>(window.get(), "Command4")->isVisibleTo(&window->systemInfoPanel()));
+    EXPECT_EQ(sysInfoText("SELECT ShortDate FROM PCInfo"), "dd.MM.yyyy");
+    EXPECT_EQ(sysInfoText("SELECT LongDate FROM PCInfo"), "dddd, d. MMMM yyyy");
+}
+
 TEST_F(FrmMainTest, TheDrivePanelShowsTheRootFirstAndTheMissingMediaLine)
 {
     const auto window = start();
@@ -269,18 +282,26 @@ TEST_F(FrmMainTest, OnlyWinIniTwoDigitYearKeepsTheUpdateOffered)
     EXPECT_EQ(find<QGroupBox>(window.get(), "Frame6")->title(), "Modify system short date settings:");
 }
 
-TEST_F(FrmMainTest, WithoutADesktopPanelABoxExplainsLcTime)
+TEST_F(FrmMainTest, WithoutADesktopPanelABoxExplainsLcTimeAndNothingIsClaimed)
 {
+    setWinIni("dd/MM/yy");
     locale.shortDate = "dd/MM/yy";
-    ShortDateState shortDate = CheckShortDate("", locale.shortDate);
+    const auto window = start();
     boxes().setNextAnswer(Answer::Yes);
-    const ShortDateUpdateOutcome outcome = RunShortDateUpdate(shortDate, "", host, state, nullptr);
+    QTest::mouseClick(find<QPushButton>(window.get(), "Command4"), Qt::LeftButton);
     ASSERT_EQ(boxes().boxes().size(), 2u);
     EXPECT_EQ(boxes().boxes()[1].icon, MessageBox::Icon::Information);
     EXPECT_TRUE(boxes().boxes()[1].text.contains("LC_TIME"));
-    EXPECT_TRUE(outcome.showNewFormat);
-    EXPECT_EQ(outcome.format, "dd/MM/yyyy");
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_EQ(ReadProfileString(winIni, "intl", "sShortDate"), "dd/MM/yyyy");
+    EXPECT_EQ(find<QLabel>(window.get(), "Label21")->text(), "dd/MM/yy");
+    EXPECT_EQ(find<QLabel>(window.get(), "Label21")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+    EXPECT_EQ(find<QGroupBox>(window.get(), "Frame6")->title(), "Modify system short date settings:");
+    EXPECT_TRUE(find<QPushButton>(window.get(), "Command4")->isVisibleTo(&window->systemInfoPanel()));
+    EXPECT_EQ(sysInfoText("SELECT ShortDate FROM PCInfo"), "dd/MM/yy");
 
+    // A panel that is installed but cannot be started: the critical box, nothing claimed either.
+    const ShortDateState shortDate = CheckShortDate("", locale.shortDate);
     launcher.installed = {{"cinnamon-settings", "/usr/bin/cinnamon-settings"}};
     launcher.failing = {"/usr/bin/cinnamon-settings"};
     boxes().clear();

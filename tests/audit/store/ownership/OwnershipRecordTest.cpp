@@ -92,6 +92,11 @@ TEST(CleanOwnerName, KeepsTrimmedNamesLongerThanTwoCharacters)
     EXPECT_EQ(CleanOwnerName(""), "Unknown");
     EXPECT_EQ(CleanOwnerName("   "), "Unknown");
     EXPECT_EQ(CleanOwnerName("A B"), "A B");
+    // Characters, not bytes: two two-byte letters are still a two-character name.
+    EXPECT_EQ(CleanOwnerName(" \u00d6\u00d6 "), "Unknown");
+    EXPECT_EQ(CleanOwnerName("\u00d6ko"), "\u00d6ko");
+    EXPECT_EQ(CleanOwnerName("\u65e5\u672c"), "Unknown");
+    EXPECT_EQ(CleanOwnerName("\u65e5\u672c\u8a9e"), "\u65e5\u672c\u8a9e");
 }
 
 struct ClaimCase {
