@@ -181,7 +181,9 @@ std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& co
     for (bool wide : {false, true}) {
         context.state.WidePass = wide;
         const ScanOutcome outcome = ScanPass(path, context, &heldFile);
-        if (outcome.status != ScanOutcome::Status::Completed && error.empty())
+        if (outcome.status == ScanOutcome::Status::FileMissing && error.empty())
+            error = "the file was removed before it was read";
+        else if (outcome.status != ScanOutcome::Status::Completed && error.empty())
             error = outcome.message;
     }
     context.state.WidePass = false;

@@ -254,7 +254,8 @@ TEST(DriveList, ANetworkVolumeThatDoesNotAnswerIsNotReadyAndTheWaitIsTheLimitOnc
     calls->answers["/mnt/office"] = VolumeStats{0, 255, 0xFF534D42, 0, 61};
     calls->answers["/mnt/photos"] = VolumeStats{0, 255, 0x6969, 0, 62};
     calls->hanging = {"/mnt/archive", "/mnt/office"};
-    constexpr std::chrono::milliseconds kLimit{300};
+    // Long enough that asking the two silent shares one after the other could not pass.
+    constexpr std::chrono::milliseconds kLimit{500};
     const LinuxVolumes volumes(VolumeSources{table, folder.path() + "disk", folder.path() + "sys"}, calls, kLimit);
 
     // As the start does it: list, then look at every drive.
