@@ -2,6 +2,7 @@
 #include "audit/store/AuditSchema.h"
 #include "audit/store/ProgramFolderSetup.h"
 #include "audit/store/StoreError.h"
+#include "tests/support/StoreErrorOf.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gmock/gmock.h>
@@ -16,20 +17,11 @@
 #include <set>
 
 using namespace quernal;
+using tqxtest::StoreErrorOf;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 // The tables and fields the audit relies on, as "Table: Field Type, ..." with the SQL types.
 struct ExpectedTable {
@@ -158,18 +150,18 @@ TEST(AuditDatabases, OpeningReportsMissingFileMissingTableAndCorruptFileByName)
 {
     tqxtest::TempProgramFolder folder;
     std::filesystem::remove(folder.file(AuditDb::SysInfo));
-    EXPECT_THAT(ErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::SysInfo); }),
+    EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::SysInfo); }),
                 AllOf(HasSubstr(folder.path() + "SysInfo.dat"), HasSubstr("missing"), HasSubstr("quernal-setup")));
 
     folder.open(AuditDb::Log).execute("DROP TABLE FileLog");
-    EXPECT_THAT(ErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }),
+    EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }),
                 AllOf(HasSubstr("LOG.dat"), HasSubstr("\"FileLog\"")));
 
     folder.open(AuditDb::TqxAudit).execute("DROP VIEW QSysDir");
-    EXPECT_THAT(ErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::TqxAudit); }), HasSubstr("\"QSysDir\""));
+    EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::TqxAudit); }), HasSubstr("\"QSysDir\""));
 
     std::ofstream(folder.file(AuditDb::Tqx), std::ios::trunc) << std::string(4096, 'x');
-    EXPECT_THAT(ErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Tqx); }),
+    EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Tqx); }),
                 AllOf(HasSubstr("TQX.dat"), HasSubstr("not a usable database")));
 }
 
@@ -238,7 +230,7 @@ TEST(ProgramFolderSetup, AFileInTheWayOfTheFolderIsReportedClearly)
 {
     tqxtest::TempFolder temp;
     temp.write("prog", "a file, not a folder");
-    EXPECT_THAT(ErrorOf([&] { SetUpProgramFolder(temp.path() + "prog/", temp.path() + "share/"); }),
+    EXPECT_THAT(StoreErrorOf([&] { SetUpProgramFolder(temp.path() + "prog/", temp.path() + "share/"); }),
                 HasSubstr("Cannot create the program folder"));
 }
 

@@ -2,6 +2,7 @@
 #include "audit/store/StoreError.h"
 #include "audit/store/StoreFailure.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/StoreErrorOf.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gmock/gmock.h>
@@ -17,21 +18,12 @@
 #include <unistd.h>
 
 using namespace quernal;
+using tqxtest::StoreErrorOf;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 TEST(StoreFailure, TheCauseComesFromTheSystemErrorBeforeTheResultCode)
 {
@@ -84,7 +76,7 @@ TEST(StoreFailure, AFullDiskUnderAWriteIsToldAsAFullDisk)
     Database log = folder.open(AuditDb::Log);
     // The journal is made (the first change), and its first write finds the disk full.
     vfs.Arm(tqxtest::FaultVfs::Fault::Fail, 2);
-    const std::string error = ErrorOf([&] { log.execute("INSERT INTO FilesDiag (Fname) VALUES ('/a')"); });
+    const std::string error = StoreErrorOf([&] { log.execute("INSERT INTO FilesDiag (Fname) VALUES ('/a')"); });
     vfs.Disarm();
     EXPECT_THAT(error, AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr("the disk is full"),
                              HasSubstr("Free space on the disk of " + folder.path())));
@@ -96,7 +88,7 @@ TEST(StoreFailure, AFileAnotherProgramHoldsIsToldAsHeld)
     Database log = folder.open(AuditDb::Log);
     Database other = folder.open(AuditDb::Log);
     other.execute("BEGIN EXCLUSIVE");
-    EXPECT_THAT(ErrorOf([&] { log.execute("INSERT INTO FilesDiag (Fname) VALUES ('/a')"); }),
+    EXPECT_THAT(StoreErrorOf([&] { log.execute("INSERT INTO FilesDiag (Fname) VALUES ('/a')"); }),
                 AllOf(HasSubstr("Another program holds the database file " + folder.file(AuditDb::Log)),
                       HasSubstr("try again")));
     other.execute("ROLLBACK");
@@ -120,7 +112,7 @@ TEST(StoreFailure, AProgramFolderTheUserCannotWriteIsToldAsSuchAndNotAsADamagedF
     if (child == 0) {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(10);
-        const std::string error = ErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); });
+        const std::string error = StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); });
         const ssize_t written = write(pipeEnds[1], error.data(), error.size());
         _exit(written == static_cast<ssize_t>(error.size()) ? 0 : 11);
     }
