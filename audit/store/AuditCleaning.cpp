@@ -19,6 +19,8 @@ void CleanAuditDB(Database& log, Database& audit)
         Database::Transaction transaction(log);
         log.execute("DELETE FROM FileLog");
         log.execute("DELETE FROM FilesDiag");
+        // What a run could not read belongs to that run's audit, and goes with it.
+        log.execute("DELETE FROM ScanErrors");
         transaction.commit();
     }
     Database::Transaction transaction(audit);

@@ -41,7 +41,7 @@ TEST(AuditCleaning, EmptiesExactlyTheFourAuditTables)
     Database audit = folder.open(AuditDb::TqxAudit);
     Database tqx = folder.open(AuditDb::Tqx);
     Database sysInfo = folder.open(AuditDb::SysInfo);
-    for (const char* table : {"Log", "FileLog", "Rect", "NotRect", "PartRect"})
+    for (const char* table : {"Log", "FileLog", "Rect", "NotRect", "PartRect", "ScanErrors"})
         log.execute((std::string("INSERT INTO ") + table + " (Auth_Code) VALUES ('x')").c_str());
     AddDiagnoses(log, 3);
     audit.execute("INSERT INTO FileInfo (PathName) VALUES ('/a'), ('/b')");
@@ -51,7 +51,7 @@ TEST(AuditCleaning, EmptiesExactlyTheFourAuditTables)
 
     CleanAuditDB(log, audit);
 
-    for (const char* table : {"FileLog", "FilesDiag"})
+    for (const char* table : {"FileLog", "FilesDiag", "ScanErrors"})
         EXPECT_EQ(Count(log, table), 0) << table;
     for (const char* table : {"FileInfo", "FileComp"})
         EXPECT_EQ(Count(audit, table), 0) << table;
