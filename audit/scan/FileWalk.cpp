@@ -109,8 +109,6 @@ Entry Classify(int folderFd, const char* name)
 
 std::string Reason(const char* what, int error)
 {
-    if (error == ENOENT)
-        return std::string(what) + ": it was removed before it was read";
     return std::string(what) + ": " + std::strerror(error);
 }
 
@@ -313,7 +311,7 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
                 return true;
             const int error = errno;
             if (!(m_retry && m_retry(path, error))) {
-                unreadable(path, Reason("cannot open the folder", error), true);
+                unreadable(path, Reason("cannot list the folder", error), true);
                 return false;
             }
         }
@@ -381,7 +379,7 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
                         const bool wasFolder = raw->d_type == DT_DIR;
                         if (wasFolder ? m_includeSubDirs : taken)
                             unreadable(folder + name + (wasFolder ? "/" : ""),
-                                       Reason(wasFolder ? "cannot open the folder" : "cannot open the file", entry.error),
+                                       Reason(wasFolder ? "cannot list the folder" : "cannot open the file", entry.error),
                                        wasFolder);
                     }
                     m_tick();
