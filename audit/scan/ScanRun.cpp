@@ -81,7 +81,8 @@ private:
         const std::int64_t read = std::min(fileLength, (m_state.BlockIndex - 1) * step + kBlockSize);
         const double passes = (m_state.WidePass ? 1.0 : 0.0) + static_cast<double>(read) / static_cast<double>(fileLength);
         const std::int64_t done = m_bytesBefore + static_cast<std::int64_t>(static_cast<double>(m_length) * passes / 2);
-        if (done == m_shown)
+        // The file's end is shown once the file is done, as after a file of a single block.
+        if (done == m_shown || done >= m_bytesBefore + m_length)
             return;
         m_shown = done;
         m_observer.ShowProgress(done, m_totalBytes);

@@ -58,7 +58,8 @@ TEST(PatternListTest, NamesMatchOnePatternOfTheListInLowerCase)
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "Sales.XLS", true},
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "notes.mdb", true},
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "report.txt", false},
-        {"*.*", "README", false},
+        {"*.*", "README", true},
+        {"*.txt;*.*", ".profile", true},
         {"*", "README", true},
         {"*.DOC", "letter.doc", true},
         {"a.txt; b.txt", "b.txt", false},   // pieces are not trimmed
