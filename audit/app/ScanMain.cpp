@@ -6,6 +6,7 @@
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/scan/FileWalk.h"
 #include "audit/scan/HostRunEnvironment.h"
 #include "audit/scan/ScanReportJson.h"
 #include "audit/scan/ScanRun.h"
@@ -13,10 +14,13 @@
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -25,6 +29,8 @@ using namespace quernal;
 constexpr int kDone = 0;
 constexpr int kRunFailed = 1;
 constexpr int kBadArguments = 2;
+constexpr int kUnreadableItems = 3;
+constexpr int kStopped = 130;   // as a shell reports a program ended by Ctrl+C
 
 void PrintUsage(std::ostream& out)
 {
@@ -35,10 +41,11 @@ void PrintUsage(std::ostream& out)
            "with its sub-folders unless --no-subdirs) or one file.\n"
            "\n"
            "--pattern  the file patterns of a folder run, separated by \";\" (default \"*.*\").\n"
-           "           \"*\" is any run of characters, \"?\" one character, \"#\" one digit,\n"
-           "           \"[a-z]\" and \"[!a-z]\" one character of or not of a list; names compare in\n"
-           "           lower case. \"*.*\" takes only names with a dot: use \"*\" to take files\n"
-           "           without one too.\n"
+           "           \"*.*\" takes every file, names without a dot and hidden ones included;\n"
+           "           otherwise \"*\" is any run of characters, \"?\" one character, \"#\" one\n"
+           "           digit, \"[a-z]\" and \"[!a-z]\" one character of or not of a list; names\n"
+           "           compare in lower case. Only PATH decides between a folder and a file run:\n"
+           "           a pattern never names a file. An empty pattern list is refused.\n"
            "--user     a user registered for this computer (see quernal-setup --add-user).\n"
            "--computer the computer id of the registration (default: this computer's name).\n"
            "The authorisation code is read from $TQX_AUTH_CODE or asked for on the terminal\n"
@@ -47,13 +54,19 @@ void PrintUsage(std::ostream& out)
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"link\"}], \"remedial\", \"safe\",\n"
            "   \"candidates\", \"listed_remedial\", \"listed_safe\", \"flagged\", \"positive\"}\n"
-           "  (with \"error\" when a pass over the file ended early), then\n"
-           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\"}}, counting the files\n"
-           "  whose records were stored; a line is printed only once its file's records are\n"
-           "  committed, and a run that ended on an error adds \"error\" to the summary.\n"
+           "  (with \"error\" when a pass over the file ended early); for each file that could\n"
+           "  not be read and each folder that could not be listed (its path ends in \"/\"),\n"
+           "  recorded in the ScanErrors table and never as clean:\n"
+           "  {\"unreadable\", \"reason\"}; then\n"
+           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\", \"unreadable_files\",\n"
+           "   \"unreadable_folders\", \"stopped\"}}, counting what was stored; a line is printed only\n"
+           "  once its records are committed, and a run that ended on an error adds \"error\".\n"
+           "Ctrl+C or SIGTERM stops the run after the file in progress (whose records are not\n"
+           "kept); the files before it keep theirs and the summary says \"stopped\": true.\n"
            "Bytes of names that are not UTF-8 appear as \\u00XX of the same value.\n"
            "Messages for people go to standard error.\n"
-           "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity.\n";
+           "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
+           "3 done but some files or folders could not be read, 130 stopped.\n";
 }
 
 struct Options {
@@ -97,6 +110,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     }
     if (!havePath || NormaliseId(options.user).empty()) {
         std::cerr << "quernal-scan: a PATH and --user are required\n";
+        return std::nullopt;
+    }
+    if (IsEmptyPatternList(options.pattern)) {
+        std::cerr << "quernal-scan: --pattern names no pattern, so nothing would be scanned\n";
         return std::nullopt;
     }
     return options;
@@ -166,6 +183,55 @@ private:
     std::vector<std::string> m_refusal;
 };
 
+// Set by SIGINT and SIGTERM; a watcher turns it into a stop of the run.
+std::atomic<bool> g_stopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+
+extern "C" void AskStop(int)
+{
+    g_stopAsked = true;
+}
+
+// From here on Ctrl+C and SIGTERM ask the run to stop after the file in progress; a second
+// one ends the program at once (the records are whole either way).
+void StopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = AskStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Passes a stop asked by a signal on to the run, until the run is over.
+class StopWatcher {
+public:
+    explicit StopWatcher(ScanRun& run)
+        : m_thread([this, &run] {
+              while (!m_done) {
+                  if (g_stopAsked) {
+                      run.requestStop();
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~StopWatcher()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    StopWatcher(const StopWatcher&) = delete;
+    StopWatcher& operator=(const StopWatcher&) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,11 +259,12 @@ int main(int argc, char** argv)
         selection.folder = options->path;
         selection.typedText = options->pattern;
         selection.fileListPattern = options->pattern;
+        selection.route = RunRoute::Folder;
     } else {
         const std::size_t slash = options->path.find_last_of('/');
         selection.folder = slash == std::string::npos ? "./" : options->path.substr(0, slash + 1);
         selection.typedText = options->path.substr(slash == std::string::npos ? 0 : slash + 1);
-        selection.singleFile = true;
+        selection.route = RunRoute::SingleFile;
     }
 
     const std::optional<std::string> code = ReadAuthCode("Authorisation code: ");
@@ -221,19 +288,32 @@ int main(int argc, char** argv)
         StoredTotals stored;
         run.setFileReporter([&stored](const FileReport& report) {
             stored.Add(report);
-            std::cout << FileReportJson(report) << std::endl;
+            if (report.examined)
+                std::cout << FileReportJson(report) << '\n';
+            if (!report.error.empty())
+                std::cout << UnreadableJson(report) << '\n';
+            std::cout.flush();
         });
         const auto started = std::chrono::steady_clock::now();
-        const RunSummary summary = run.Run(selection);
+        StopOnSignals();
+        const RunSummary summary = [&] {
+            StopWatcher watcher(run);
+            return run.Run(selection);
+        }();
         if (summary.refused || !check.Identify()) {
             check.PrintRefusal();
             return kBadArguments;
         }
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-        std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "")
+        std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "",
+                                 summary.stopped)
                   << std::endl;
-        return summary.endedByError ? kRunFailed : kDone;
+        if (summary.endedByError)
+            return kRunFailed;
+        if (summary.stopped)
+            return kStopped;
+        return stored.unreadableFiles + stored.unreadableFolders > 0 ? kUnreadableItems : kDone;
     } catch (const InvalidPattern& error) {
         std::cerr << "quernal-scan: " << error.what() << "\n";
         return kBadArguments;

@@ -3,12 +3,15 @@
 #include "audit/store/ProgramFolder.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quernal {
@@ -44,10 +47,10 @@ const std::vector<Pattern>& ExclusionPatterns()
 
 // Kernel file systems whose files are not files: reading them can block, never end, or
 // change the machine.
-bool IsPseudoFileSystem(const std::string& folder)
+bool IsPseudoFileSystem(int folderFd)
 {
     struct statfs info {};
-    if (statfs(folder.c_str(), &info) != 0)
+    if (fstatfs(folderFd, &info) != 0)
         return false;
     switch (static_cast<unsigned long>(info.f_type)) {
     case 0x9FA0UL:        // proc
@@ -73,25 +76,25 @@ bool IsPseudoFileSystem(const std::string& folder)
 }
 
 struct Entry {
-    std::string name;
     bool folder = false;
     bool file = false;
+    int error = 0;             // the entry could not be examined
     std::int64_t length = 0;
     std::pair<dev_t, ino_t> id {};
 };
 
 // What an entry is, without following a link to a folder. A link to a regular file counts as
 // that file; a dangling link, a link to a folder and every special file count as nothing.
-Entry Classify(const std::string& folder, const char* name)
+Entry Classify(int folderFd, const char* name)
 {
     Entry entry;
-    entry.name = name;
-    const std::string path = folder + name;
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
+    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.error = errno;
         return entry;
+    }
     if (S_ISLNK(info.st_mode)) {
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             return entry;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -102,6 +105,86 @@ Entry Classify(const std::string& folder, const char* name)
         entry.length = info.st_size;
     }
     return entry;
+}
+
+std::string Reason(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Opens the folders of a walk one name at a time from the start folder's descriptor, never
+// following a link. Breadth first, the next folder is mostly a sibling of the last one, so the
+// descriptors of the last folder's ancestors are kept and only the names that differ are
+// opened; past a depth of kHeld the shallower ones are let go and opened again when needed.
+class FolderOpener {
+public:
+    // Takes the start folder's descriptor.
+    explicit FolderOpener(int startFd) : m_start(startFd) {}
+    ~FolderOpener()
+    {
+        ::close(m_start);
+        for (const Step& step : m_chain)
+            if (step.fd >= 0)
+                ::close(step.fd);
+    }
+    FolderOpener(const FolderOpener&) = delete;
+    FolderOpener& operator=(const FolderOpener&) = delete;
+
+    // The folder at these names below the start; -1 with errno set when it cannot be opened.
+    // The descriptor stays the opener's.
+    int Open(const std::vector<std::string>& names)
+    {
+        std::size_t same = 0;
+        while (same < names.size() && same < m_chain.size() && m_chain[same].name == names[same])
+            ++same;
+        Truncate(same);
+        std::size_t from = same;
+        while (from > 0 && m_chain[from - 1].fd < 0)
+            --from;
+        Truncate(from);
+        for (std::size_t i = from; i < names.size(); ++i) {
+            const int parent = i == 0 ? m_start : m_chain[i - 1].fd;
+            const int fd = ::openat(parent, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                return -1;
+            m_chain.push_back({names[i], fd});
+            if (m_chain.size() > kHeld && m_chain[m_chain.size() - kHeld - 1].fd >= 0) {
+                ::close(m_chain[m_chain.size() - kHeld - 1].fd);
+                m_chain[m_chain.size() - kHeld - 1].fd = -1;
+            }
+        }
+        return names.empty() ? m_start : m_chain.back().fd;
+    }
+
+private:
+    static constexpr std::size_t kHeld = 64;
+    struct Step {
+        std::string name;
+        int fd;
+    };
+    void Truncate(std::size_t size)
+    {
+        while (m_chain.size() > size) {
+            if (m_chain.back().fd >= 0)
+                ::close(m_chain.back().fd);
+            m_chain.pop_back();
+        }
+    }
+    int m_start;
+    std::vector<Step> m_chain;
+};
+
+// The names of the folders from the start to this one ("a/b/" below the start gives a, b).
+std::vector<std::string> NamesBelow(const std::string& folder, std::size_t startLength)
+{
+    std::vector<std::string> names;
+    std::size_t from = startLength;
+    while (from < folder.size()) {
+        const std::size_t slash = folder.find('/', from);
+        names.push_back(folder.substr(from, slash - from));
+        from = slash + 1;
+    }
+    return names;
 }
 
 } // namespace
@@ -144,8 +227,14 @@ std::vector<std::string> SplitPatterns(const std::string& list)
 
 PatternList::PatternList(const std::string& patterns)
 {
-    for (const std::string& piece : SplitPatterns(LowerCaseAscii(patterns)))
-        m_patterns.emplace_back(piece);
+    for (const std::string& piece : SplitPatterns(LowerCaseAscii(patterns))) {
+        // "*.*" is every file, as the file search of the platform the patterns come from
+        // treats it; the matcher alone would leave out names without a dot.
+        if (piece == "*.*")
+            m_everyName = true;
+        else
+            m_patterns.emplace_back(piece);
+    }
 }
 
 bool PatternList::Matches(const std::string& name) const
@@ -155,11 +244,21 @@ bool PatternList::Matches(const std::string& name) const
 
 bool PatternList::MatchesLowerName(const std::string& lowerName) const
 {
+    if (m_everyName)
+        return true;
     for (const Pattern& pattern : m_patterns) {
         if (pattern.Matches(lowerName))
             return true;
     }
     return false;
+}
+
+bool IsEmptyPatternList(const std::string& list)
+{
+    for (const std::string& piece : SplitPatterns(list))
+        if (!piece.empty())
+            return false;
+    return true;
 }
 
 bool MatchesPattern(std::string& name, std::string& patternList)
@@ -169,42 +268,68 @@ bool MatchesPattern(std::string& name, std::string& patternList)
     return PatternList(patternList).Matches(name);
 }
 
-FileWalker::FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick)
-    : m_patterns(patterns), m_includeSubDirs(includeSubDirs), m_tick(std::move(tick))
+FileWalker::FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick,
+                       RetryFolder retry)
+    : m_patterns(patterns), m_includeSubDirs(includeSubDirs), m_tick(std::move(tick)), m_retry(std::move(retry))
 {
 }
 
 void FileWalker::ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
-                                const UnreadableFolder& unreadable)
+                                const Unreadable& unreadable)
 {
-    Walk(start, m_includeSubDirs, perFile, unreadable);
+    Walk(start, perFile, unreadable, {}, nullptr);
 }
 
-FileCount FileWalker::CountFiles(const std::string& start)
+FileCount FileWalker::CountFiles(const std::string& start, const std::function<void(const FileCount&)>& progress)
 {
     FileCount count;
     Walk(
-        start, true,
+        start,
         [&](const WalkedFile& file) {
             ++count.files;
             count.bytes += file.length;
         },
-        [](const std::string&, const std::string&) {});
+        [](const std::string&, const std::string&, bool) {},
+        [&] {
+            if (progress)
+                progress(count);
+        },
+        &count.folders);
     return count;
 }
 
-void FileWalker::Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile,
-                      const UnreadableFolder& unreadable)
+void FileWalker::Walk(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
+                      const Unreadable& unreadable, const std::function<void()>& folderDone, std::int64_t* folders)
 {
-    std::deque<std::string> queue;
+    const std::string base = WithTrailingSlash(start);
+    // Opens the folder at path with open(), true once it is open; false when it was recorded
+    // as unreadable. A missing medium may be put back and the folder tried again.
+    auto openOrRecord = [&](const std::string& path, const std::function<int()>& open, int& fd) {
+        while (true) {
+            fd = open();
+            if (fd >= 0)
+                return true;
+            const int error = errno;
+            if (!(m_retry && m_retry(path, error))) {
+                unreadable(path, Reason("cannot list the folder", error), true);
+                return false;
+            }
+        }
+    };
+    int startFd = -1;
+    if (!openOrRecord(
+            base, [&] { return ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, startFd))
+        return;
+    FolderOpener opener(startFd);
     std::set<std::pair<dev_t, ino_t>> visited;
-    std::string folder = WithTrailingSlash(start);
     {
         struct stat info {};
-        if (stat(folder.c_str(), &info) == 0)
+        if (fstat(startFd, &info) == 0)
             visited.insert({info.st_dev, info.st_ino});
     }
 
+    std::deque<std::string> queue;
+    std::string folder = base;
     bool first = true;
     while (true) {
         if (!first) {
@@ -213,39 +338,60 @@ void FileWalker::Walk(const std::string& start, bool subDirs, const std::functio
             folder = std::move(queue.front());
             queue.pop_front();
         }
-        if (!IsPseudoFileSystem(folder)) {
-            if (DIR* listing = opendir(folder.c_str())) {
+        int fd = startFd;
+        const bool open =
+            first || openOrRecord(folder, [&] { return opener.Open(NamesBelow(folder, base.size())); }, fd);
+        if (open && !IsPseudoFileSystem(fd)) {
+            // The listing reads through a descriptor of its own, so the opener keeps its.
+            std::unique_ptr<DIR, int (*)(DIR*)> listing(nullptr, closedir);
+            if (const int own = ::dup(fd); own >= 0) {
+                listing.reset(fdopendir(own));
+                if (!listing)
+                    ::close(own);
+            }
+            if (!listing) {
+                unreadable(folder, Reason("cannot list the folder", errno), true);
+            } else {
                 while (true) {
                     errno = 0;
-                    const dirent* raw = readdir(listing);
+                    const dirent* raw = readdir(listing.get());
                     if (!raw) {
                         if (errno != 0)
-                            unreadable(folder, std::string("cannot list the folder to its end: ") + std::strerror(errno));
+                            unreadable(folder, Reason("cannot list the folder to its end", errno), true);
                         break;
                     }
-                    const std::string name = raw->d_name;
-                    if (name == "." || name == "..")
+                    const char* name = raw->d_name;
+                    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                         continue;
-                    Entry entry = Classify(folder, name.c_str());
+                    const Entry entry = Classify(fd, name);
+                    const std::string lower = LowerCaseAscii(name);
+                    const bool taken = m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower);
                     if (entry.folder) {
-                        if (subDirs && visited.insert(entry.id).second)
+                        if (m_includeSubDirs && visited.insert(entry.id).second) {
                             queue.push_back(folder + name + "/");
+                            if (folders)
+                                ++*folders;
+                        }
                     } else if (entry.file) {
-                        const std::string lower = LowerCaseAscii(name);
-                        if (m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower))
-                            perFile(WalkedFile{folder, name, entry.length});
+                        if (taken)
+                            perFile(WalkedFile{folder, name, entry.length, fd});
+                    } else if (entry.error != 0) {
+                        const bool wasFolder = raw->d_type == DT_DIR;
+                        if (wasFolder ? m_includeSubDirs : taken)
+                            unreadable(folder + name + (wasFolder ? "/" : ""),
+                                       Reason(wasFolder ? "cannot list the folder" : "cannot open the file", entry.error),
+                                       wasFolder);
                     }
                     m_tick();
                 }
-                closedir(listing);
-            } else {
-                unreadable(folder, std::string("cannot list the folder: ") + std::strerror(errno));
             }
         }
+        if (folderDone)
+            folderDone();
         if (!first)
             m_tick();
         first = false;
-        if (!subDirs)
+        if (!m_includeSubDirs)
             break;
     }
 }

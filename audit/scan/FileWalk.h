@@ -4,6 +4,7 @@
 #include "audit/detect/Pattern.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,16 +28,20 @@ std::vector<std::string> SplitPatterns(const std::string& list);
 class PatternList {
 public:
     explicit PatternList(const std::string& patterns);
-    // The name is lower-cased before matching.
+    // The name is lower-cased before matching. "*.*" takes every name, also one without a dot.
     bool Matches(const std::string& name) const;
     bool MatchesLowerName(const std::string& lowerName) const;
 
 private:
     std::vector<Pattern> m_patterns;
+    bool m_everyName = false;
 };
 
 // Lower-cases name and list in place; true when the name matches one of the list's patterns.
 bool MatchesPattern(std::string& name, std::string& patternList);
+
+// A ";"-separated pattern list with nothing in it: such a list takes no file.
+bool IsEmptyPatternList(const std::string& list);
 
 // One file of the walk, named exactly as the folder lists it: two names that differ only in
 // case are two files.
@@ -44,40 +49,52 @@ struct WalkedFile {
     std::string folder;        // ending in "/"
     std::string name;
     std::int64_t length = 0;   // at the time of the listing
+    int folderFd = AT_FDCWD;   // the open folder, while the walk is in it
     std::string path() const { return folder + name; }
 };
 
 struct FileCount {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+    std::int64_t folders = 0;  // sub-folders found below the start
 };
 
 // Walks a folder breadth first: first the folder's own files in listing order, then its
 // sub-folders in the order they were listed, then theirs. Only regular files are taken;
 // symbolic links to folders are never followed (a link to a file is taken under its own
 // name), FIFOs, sockets and devices are never opened, pseudo file systems are never entered,
-// and a folder reached twice (through a bind mount) is walked once. Folders that cannot be
-// listed are skipped and told to the scan.
+// and a folder reached twice (through a bind mount) is walked once. Each folder is opened
+// through its parent's descriptor, so neither depth nor path length is limited by the
+// system's path limit. Folders that cannot be listed and entries that vanished or cannot be
+// examined are told to the scan.
 class FileWalker {
 public:
-    using UnreadableFolder = std::function<void(const std::string& folder, const std::string& reason)>;
+    using Unreadable = std::function<void(const std::string& path, const std::string& reason, bool folder)>;
+    // A folder could not be opened or listed with this error: true to try it again (the medium
+    // was put back). Returns false to let the folder be recorded as unreadable; throws to end
+    // the walk.
+    using RetryFolder = std::function<bool(const std::string& folder, int error)>;
 
-    FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick);
+    FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick,
+               RetryFolder retry = {});
 
     // Calls perFile for each file of the set, as soon as its entry is read, and unreadable for
-    // each folder that could not be listed, or not to its end.
+    // each folder that could not be listed, or not to its end, and each entry of the set that
+    // could not be examined.
     void ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
-                        const UnreadableFolder& unreadable);
-    // The files and bytes the walk would scan, over the whole tree.
-    FileCount CountFiles(const std::string& start);
+                        const Unreadable& unreadable);
+    // The files and bytes the walk would scan (over the whole tree when sub-folders are
+    // included); progress is told the count so far after each folder.
+    FileCount CountFiles(const std::string& start, const std::function<void(const FileCount&)>& progress = {});
 
 private:
-    void Walk(const std::string& start, bool subDirs, const std::function<void(const WalkedFile&)>& perFile,
-              const UnreadableFolder& unreadable);
+    void Walk(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
+              const Unreadable& unreadable, const std::function<void()>& folderDone, std::int64_t* folders);
 
     const PatternList& m_patterns;
     bool m_includeSubDirs;
     std::function<void()> m_tick;
+    RetryFolder m_retry;
 };
 
 } // namespace quernal

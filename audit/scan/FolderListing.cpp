@@ -4,6 +4,7 @@
 #include "audit/store/ProgramFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quernal {
@@ -59,10 +60,10 @@ std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::st
         return files;
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name.empty() || name.front() == '.')
+        if (name == "." || name == "..")
             continue;
         struct stat info {};
-        if (stat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (fstatat(dirfd(listing), name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode))
             continue;
         for (const std::string& pattern : patterns) {
             if (FileListMatches(name, pattern)) {

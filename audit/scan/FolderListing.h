@@ -9,8 +9,9 @@ namespace quernal {
 // What the folder and file lists of the Check Files page show of a folder. They follow the
 // list controls' own rules, which differ from the walk's matcher: names compare without
 // regard to case, only "*" and "?" are wildcards, "*.*" takes every name (also one without a
-// dot) and "name.*" also takes "name". Hidden entries (names starting with ".") are not
-// listed, as the lists never showed hidden files.
+// dot) and "name.*" also takes "name". Hidden files (names starting with ".") are listed like
+// any other, as the pre-count and the walk take them; the folder list leaves hidden folders
+// out.
 bool FileListMatches(const std::string& name, const std::string& pattern);
 
 struct ListedFile {
@@ -20,7 +21,7 @@ struct ListedFile {
 };
 
 // The regular files of the folder that match one of the ";"-separated patterns, in listing
-// order. An unreadable folder lists nothing.
+// order, with their names' bytes as the folder holds them. An unreadable folder lists nothing.
 std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& patternList);
 
 // The folder's sub-folders (not links to folders), in listing order.

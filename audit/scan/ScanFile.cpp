@@ -24,8 +24,8 @@ constexpr std::size_t kTailShown = 3000;
 
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+    explicit ReadOnlyFile(const FileLocation& location)
+        : m_fd(::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
     {
     }
     ~ReadOnlyFile()
@@ -88,7 +88,7 @@ struct HeldFile {
     std::string_view bytes() const { return {buffer.data.get(), size}; }
 };
 
-ScanOutcome ScanPass(const std::string& path, ScanContext& context, HeldFile* heldFile)
+ScanOutcome ScanPass(const std::string& path, const FileLocation& location, ScanContext& context, HeldFile* heldFile)
 {
     ScanState& state = context.state;
     state.ScanFileLength = 0;
@@ -98,7 +98,7 @@ ScanOutcome ScanPass(const std::string& path, ScanContext& context, HeldFile* he
     if (heldFile && heldFile->held) {
         length = static_cast<std::int64_t>(heldFile->size);
     } else {
-        file.emplace(path);
+        file.emplace(location);
         if (!file->isOpen()) {
             const int error = errno;
             if (error == ENOENT) {
@@ -171,16 +171,21 @@ ScanOutcome ScanPass(const std::string& path, ScanContext& context, HeldFile* he
 
 ScanOutcome ScanFile(const std::string& path, ScanContext& context)
 {
-    return ScanPass(path, context, nullptr);
+    return ScanPass(path, FileLocation{AT_FDCWD, path}, context, nullptr);
 }
 
 std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& context)
+{
+    return ScanBothPasses(path, FileLocation{AT_FDCWD, path}, context);
+}
+
+std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context)
 {
     HeldFile heldFile{m_contents};
     std::string error;
     for (bool wide : {false, true}) {
         context.state.WidePass = wide;
-        const ScanOutcome outcome = ScanPass(path, context, &heldFile);
+        const ScanOutcome outcome = ScanPass(path, location, context, &heldFile);
         if (outcome.status == ScanOutcome::Status::FileMissing && error.empty())
             error = "the file was removed before it was read";
         else if (outcome.status != ScanOutcome::Status::Completed && error.empty())

@@ -3,6 +3,7 @@
 #include "audit/scan/ScanContext.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,13 @@ struct ScanOutcome {
 // unreadable file, a store error inside a detector) ends the pass without a message.
 ScanOutcome ScanFile(const std::string& path, ScanContext& context);
 
+// Where a file is opened: by its name inside an open folder, so that a file whose path is
+// longer than the system's path limit still opens; or by its path.
+struct FileLocation {
+    int folderFd = AT_FDCWD;
+    std::string name;
+};
+
 // Both passes over one file, as the per-file sequence runs them. A file of up to kHeldFileLimit
 // bytes is read once into a buffer that both passes share (and that is kept for the next
 // file); a longer one is read a block at a time in each pass. Returns why the first failed
@@ -31,7 +39,9 @@ class FileScanner {
 public:
     static constexpr std::int64_t kHeldFileLimit = 16 << 20;
 
+    // path names the file in texts; location, when given, is where it is opened.
     std::string ScanBothPasses(const std::string& path, ScanContext& context);
+    std::string ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context);
 
     // Grown to the longest file held so far, never filled with zeros first.
     struct Buffer {

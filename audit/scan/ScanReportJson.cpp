@@ -113,20 +113,38 @@ std::string FileReportJson(const FileReport& report)
     return line;
 }
 
+std::string UnreadableJson(const FileReport& report)
+{
+    std::string line = "{\"unreadable\": ";
+    AppendJsonString(line, report.displayPath);
+    line += ", \"reason\": ";
+    AppendJsonString(line, report.error);
+    return line + '}';
+}
+
 void StoredTotals::Add(const FileReport& report)
 {
+    if (!report.examined) {
+        ++(report.folder ? unreadableFolders : unreadableFiles);
+        return;
+    }
+    if (!report.error.empty())
+        ++unreadableFiles;
     ++files;
     bytes += report.size;
     remedial += report.remedial;
     safe += report.safe;
 }
 
-std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error)
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error, bool stopped)
 {
     std::string line = "{\"summary\": {\"files\": " + std::to_string(stored.files) +
                        ", \"bytes\": " + std::to_string(stored.bytes) + ", \"remedial\": " +
                        std::to_string(stored.remedial) + ", \"safe\": " + std::to_string(stored.safe) +
-                       ", \"elapsed\": " + JsonString(elapsed);
+                       ", \"elapsed\": " + JsonString(elapsed) +
+                       ", \"unreadable_files\": " + std::to_string(stored.unreadableFiles) +
+                       ", \"unreadable_folders\": " + std::to_string(stored.unreadableFolders) +
+                       ", \"stopped\": " + Bool(stopped);
     if (!error.empty())
         line += ", \"error\": " + JsonString(error);
     return line + "}}";

@@ -12,18 +12,25 @@ namespace quernal {
 // so every name, however it was encoded, gives one valid line.
 std::string JsonString(const std::string& bytes);
 std::string FileReportJson(const FileReport& report);
+// {"unreadable": PATH, "reason": TEXT}: a file that could not be read, or a folder (its path
+// ending in "/") that could not be listed.
+std::string UnreadableJson(const FileReport& report);
 
-// The totals of the files whose rows a run stored, from their reports.
+// The totals of the files and unreadable entries whose rows a run stored, from their reports.
 struct StoredTotals {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
     std::int64_t remedial = 0;
     std::int64_t safe = 0;
+    std::int64_t unreadableFiles = 0;
+    std::int64_t unreadableFolders = 0;
     void Add(const FileReport& report);
 };
 
-// The summary line; a run that ended on an error says so in "error", beside what it stored.
-std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error = {});
+// The summary line; a run that ended on an error says so in "error", beside what it stored,
+// and a run stopped on request says "stopped": true.
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error = {},
+                        bool stopped = false);
 
 // "hh:mm:ss" of a number of seconds; hours run on past 24.
 std::string ElapsedText(std::int64_t seconds);

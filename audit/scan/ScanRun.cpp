@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace quernal {
 
@@ -36,15 +38,24 @@ struct RunFailure {
 };
 
 // The detection's reports go to the run's observer with the real path of the file being
-// scanned.
+// scanned, and the progress moves with each block of the file.
 class FileObserver : public ScanObserver {
 public:
     // goOn throws RunStopped when the run must end.
-    FileObserver(RunObserver& observer, std::function<void()> goOn) : m_observer(observer), m_goOn(std::move(goOn))
+    FileObserver(RunObserver& observer, const ScanState& state, std::function<void()> goOn)
+        : m_observer(observer), m_state(state), m_goOn(std::move(goOn))
     {
     }
 
-    void beginFile(const std::string& realPath) { m_realPath = realPath; }
+    // The file's length as listed counts for its two passes together: half of it for each.
+    void beginFile(const std::string& realPath, std::int64_t bytesBefore, std::int64_t length, std::int64_t totalBytes)
+    {
+        m_realPath = realPath;
+        m_bytesBefore = bytesBefore;
+        m_length = length;
+        m_totalBytes = totalBytes;
+        m_shown = -1;
+    }
 
     void ShowSearching(const std::string& path) override { m_observer.ShowSearching(path); }
     void ShowBlockTail(std::string_view tail) override { m_observer.ShowBlockTail(tail); }
@@ -54,14 +65,51 @@ public:
     {
         m_goOn();
         m_observer.TickClock();
+        ShowBlockProgress();
     }
     void ReportMissingFile(const std::string& message) override { m_observer.ShowError(message); }
 
 private:
+    // The bytes done once the blocks before the current one are examined (a detector ticks
+    // within a block too; the block counts once it is done).
+    void ShowBlockProgress()
+    {
+        const std::int64_t fileLength = m_state.ScanFileLength;
+        if (fileLength <= 0 || m_state.BlockIndex == 0)
+            return;
+        const std::int64_t step = kBlockSize - m_state.BlockOverlap;
+        const std::int64_t read = std::min(fileLength, (m_state.BlockIndex - 1) * step + kBlockSize);
+        const double passes = (m_state.WidePass ? 1.0 : 0.0) + static_cast<double>(read) / static_cast<double>(fileLength);
+        const std::int64_t done = m_bytesBefore + static_cast<std::int64_t>(static_cast<double>(m_length) * passes / 2);
+        // The file's end is shown once the file is done, as after a file of a single block.
+        if (done == m_shown || done >= m_bytesBefore + m_length)
+            return;
+        m_shown = done;
+        m_observer.ShowProgress(done, m_totalBytes);
+    }
+
     RunObserver& m_observer;
+    const ScanState& m_state;
     std::function<void()> m_goOn;
     std::string m_realPath;
+    std::int64_t m_bytesBefore = 0;
+    std::int64_t m_length = 0;
+    std::int64_t m_totalBytes = 0;
+    std::int64_t m_shown = -1;
 };
+
+// A folder the walk could not open because its medium is gone: the medium was taken out of its
+// drive, or the volume went away under the run (a stick pulled out gives I/O errors, and its
+// mount point no longer holds the volume the run began on). Any other error is the folder's own.
+bool MediumGone(int error, const std::string& start, dev_t startDevice)
+{
+    if (error == ENOMEDIUM)
+        return true;
+    if (error != EIO && error != ENODEV && error != ENXIO)
+        return false;
+    struct stat info {};
+    return ::stat(start.c_str(), &info) != 0 || info.st_dev != startDevice;
+}
 
 // What the scan of a file asks of the flagged-file list, kept for the file's writes.
 class FlaggedFileRecorder : public FlaggedFileSink {
@@ -135,8 +183,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     m_state.CurrentFolder = selection.folder;
     m_state.CurrentFileName = LowerCaseAscii(selection.typedText);
     RunRoute route = ChooseRoute(selection.typedText);
-    if (selection.singleFile && route != RunRoute::Excluded)
-        route = RunRoute::SingleFile;
+    if (selection.route && route != RunRoute::Excluded)
+        route = *selection.route;
     if (route == RunRoute::Excluded)
         return summary;
     summary.ran = true;
@@ -166,14 +214,14 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     };
     FileFindings findings([&now] { return now(); });
     FlaggedFileRecorder flagged;
-    FileObserver fileObserver(m_observer, goOn);
+    FileObserver fileObserver(m_observer, m_state, goOn);
     ScanContext context{m_state, separators, findings, flagged, fileObserver};
     FileScanner scanner;
 
     // The per-file sequence. The file's writes (its cleared and new findings, diagnosis,
     // ownership record and candidate count) go to the writer as one piece once both passes
     // are done; a file left in the middle writes nothing.
-    auto scanOneFile = [&](const WalkedFile& file) {
+    auto scanOneFile = [&](const WalkedFile& file, const FileLocation& location) {
         goOn();
         m_state.CurrentFolder = file.folder;
         m_state.CurrentFileName = file.name;
@@ -183,11 +231,11 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         m_state.ListedSafe = true;
         const std::int64_t remedialBefore = m_state.RemedialCount;
         const std::int64_t safeBefore = m_state.SafeCount;
-        fileObserver.beginFile(path);
+        fileObserver.beginFile(path, summary.BytesScanned, file.length, summary.TotalBytes);
         findings.Begin(path);
         flagged.Begin(path);
 
-        const std::string error = scanner.ScanBothPasses(path, context);
+        const std::string error = scanner.ScanBothPasses(path, location, context);
         const bool positive = m_state.RemedialCount != remedialBefore;
         const std::int64_t candidates = m_state.CandidateCount;
         WriteCandidateCount(path, m_state, flagged);
@@ -200,8 +248,10 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         // A file not read to its end is no evidence of clean date handling: it is recorded as
         // unreadable, with the findings of the blocks read before the failure.
         scanned.unreadable = error;
-        if (!error.empty())
+        if (!error.empty()) {
             ++summary.unreadableFiles;
+            m_observer.ShowUnreadable(path, error, false);
+        }
         scanned.remedialCount = m_state.RemedialCount;
         scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
@@ -214,7 +264,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         writer.Submit(std::move(scanned));
     };
 
-    // A folder that must be reachable: a missing medium may be put back and tried again.
+    // A folder that must be reachable: a missing medium may be put back and tried again. Any
+    // other error ends the run, as nothing of the selection can be read.
     auto reachFolder = [&](const std::string& folder) {
         while (true) {
             DIR* listing = opendir(folder.c_str());
@@ -224,7 +275,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             }
             const int error = errno;
             const std::string mountPoint = MountPointOf(folder);
-            if (error == ENOMEDIUM || error == ENODEV || error == EIO) {
+            if (error == ENOMEDIUM || error == ENODEV) {
                 if (m_observer.AskRetryMissingMedia(mountPoint))
                     continue;
                 throw RunFailure{};
@@ -258,33 +309,34 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             }
             m_observer.ShowCounts(1, found->length, false);
             summary.TotalBytes = found->length;
-            scanOneFile(WalkedFile{folder, found->name, found->length});
+            scanOneFile(WalkedFile{folder, found->name, found->length}, FileLocation{AT_FDCWD, folder + found->name});
             m_observer.ShowProgress(1, 1);
             summary.FilesChecked = 1;
             summary.BytesScanned = found->length;
         } else {
             const std::string folder = WithTrailingSlash(selection.folder);
-            auto tick = [&] { fileObserver.TickClock(); };
-            FileWalker walker(patterns, selection.includeSubDirs, tick);
+            auto tick = [&] {
+                goOn();
+                m_observer.TickClock();
+            };
+            struct stat startInfo {};
+            ::stat(folder.c_str(), &startInfo);
+            auto retryFolder = [&](const std::string& unopened, int error) {
+                if (!MediumGone(error, folder, startInfo.st_dev))
+                    return false;
+                if (m_observer.AskRetryMissingMedia(MountPointOf(unopened)))
+                    return true;
+                throw RunFailure{};
+            };
+            FileWalker walker(patterns, selection.includeSubDirs, tick, retryFolder);
             reachFolder(folder);
-            if (selection.includeSubDirs && !ListSubFolders(folder).empty()) {
-                m_observer.ShowCounting(true);
-                FileCount count = walker.CountFiles(folder);
-                summary.TotalBytes = count.bytes;
-                m_observer.ShowCounts(count.files, count.bytes, true);
-            } else if (std::vector<ListedFile> listed = ListFolderFiles(folder, selection.fileListPattern);
-                       !listed.empty()) {
-                m_observer.ShowCounting(true);
-                std::int64_t files = 0;
-                for (const ListedFile& entry : listed) {
-                    if (!IsExcludedLowerName(LowerCaseAscii(entry.name))) {
-                        summary.TotalBytes += entry.length;
-                        ++files;
-                    }
-                    tick();
-                }
-                m_observer.ShowCounts(files, summary.TotalBytes, false);
-            }
+            // The count applies the walk's own rule, so that it agrees with the files scanned.
+            m_observer.ShowCounting(true);
+            const FileCount count = walker.CountFiles(
+                folder, [&](const FileCount& sofar) { m_observer.ShowCountingProgress(sofar.files, sofar.bytes); });
+            summary.TotalBytes = count.bytes;
+            if (count.files > 0 || count.folders > 0)
+                m_observer.ShowCounts(count.files, count.bytes, count.folders > 0);
             m_observer.ShowCounting(false);
 
             reachFolder(folder);
@@ -292,18 +344,24 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                 folder,
                 [&](const WalkedFile& file) {
                     ++summary.FilesChecked;
-                    scanOneFile(file);
+                    scanOneFile(file, FileLocation{file.folderFd, file.name});
                     summary.BytesScanned += file.length;
                     m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
                     m_observer.ShowFilesScanned(summary.FilesChecked);
                 },
-                [&](const std::string& unlisted, const std::string& reason) {
+                [&](const std::string& unread, const std::string& reason, bool isFolder) {
                     goOn();
                     ScannedFile entry;
-                    entry.folder = true;
+                    entry.unexamined = true;
                     entry.unreadable = reason;
-                    entry.diagnosis = Diagnosis{unlisted, false, now()};
-                    ++summary.unreadableFolders;
+                    entry.diagnosis = Diagnosis{unread, false, now()};
+                    entry.report.displayPath = unread;
+                    entry.report.realPath = unread;
+                    entry.report.error = reason;
+                    entry.report.folder = isFolder;
+                    entry.report.examined = false;
+                    ++(isFolder ? summary.unreadableFolders : summary.unreadableFiles);
+                    m_observer.ShowUnreadable(unread, reason, isFolder);
                     writer.Submit(std::move(entry));
                 });
         }

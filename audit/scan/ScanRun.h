@@ -16,16 +16,18 @@ namespace quernal {
 
 class FileAttributes;
 
+enum class RunRoute { Excluded, SingleFile, Folder };
+
 // What the Check Files page (or the command line) selected for a run.
 struct RunSelection {
     std::string folder;                          // the folder list's path
     std::string typedText;                       // the pattern box: a file name or a pattern
     std::string fileListPattern = "*.*";         // the file list's pattern list ("a;b;c")
     bool includeSubDirs = true;
-    bool singleFile = false;                     // the command line named one file
+    // The route the command line chose from its PATH; without one the typed text decides.
+    // An excluded name scans nothing either way.
+    std::optional<RunRoute> route;
 };
-
-enum class RunRoute { Excluded, SingleFile, Folder };
 
 // Which route a typed text takes (the command line's single file aside): an excluded name scans nothing; a text ending in one
 // character (not "*"), a dot and three characters names one file; all else is a folder run.
@@ -39,7 +41,7 @@ struct RunSummary {
     std::int64_t BytesScanned = 0;
     bool endedByError = false;         // a run error stopped it before its end
     std::string errorText;
-    bool stopped = false;              // stopped on request (the program is closing)
+    bool stopped = false;              // stopped on request: the files before the one in progress are kept
     bool refused = false;              // no identity, or the check refused it: nothing was written
     std::int64_t unreadableFiles = 0;      // recorded in ScanErrors, not diagnosed
     std::int64_t unreadableFolders = 0;
@@ -66,6 +68,8 @@ struct FileReport {
     bool positive = false;
     std::string error;                 // why a pass ended early, when it did
     std::vector<LoggedFinding> findings;   // the file's FileLog rows after its scan, by position
+    bool examined = true;              // false: only recorded as unreadable, nothing of it was read
+    bool folder = false;               // a folder that could not be listed (never examined)
 };
 
 // Everything a run needs from the program: where the databases are, who runs it, how the

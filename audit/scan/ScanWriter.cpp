@@ -89,7 +89,7 @@ void ScanWriter::WriteQueuedFiles()
             }
             writes.BeginFile();
             WriteFile(file);
-            if (m_reporter && !file.folder)
+            if (m_reporter)
                 m_uncommittedReports.push_back(std::move(file.report));
             if (writes.EndFile())
                 ReportCommittedFiles();
@@ -120,7 +120,7 @@ void ScanWriter::ReportCommittedFiles()
 void ScanWriter::WriteFile(const ScannedFile& file)
 {
     const std::string& path = file.diagnosis.path;
-    if (file.folder) {
+    if (file.unexamined) {
         LogScanError(m_store, path, file.unreadable, m_identity, file.diagnosis.timeText);
         return;
     }

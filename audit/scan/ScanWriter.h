@@ -24,7 +24,7 @@ namespace quernal {
 // it: the cleared and new findings, the flagged-file list, the diagnosis, the ownership record
 // and the candidate count. A file that could not be read whole keeps the findings of the
 // blocks before the failure and is recorded as unreadable instead of diagnosed; a folder that
-// could not be listed is only recorded as unreadable.
+// could not be listed, or an entry that could not be examined, is only recorded as unreadable.
 struct ScannedFile {
     std::vector<PendingFinding> findings;
     bool flagged = false;                // the scan put the file on the flagged-file list
@@ -34,7 +34,7 @@ struct ScannedFile {
     std::int64_t remedialCountAtLastRecord = 0;
     FileReport report;                   // for the reporter, once the file is written
     std::string unreadable;              // why it could not be read; empty when it was
-    bool folder = false;                 // an unreadable folder, not a file
+    bool unexamined = false;             // a folder or file the walk could not open: only recorded as unreadable
 };
 
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in
@@ -47,7 +47,8 @@ public:
     // The connection belongs to the writer until Finish() returns. The identity the rows carry
     // is asked for first thing on the writer's thread, so that a slow check overlaps the
     // scan's start; none refuses the writing. reporter may be empty; it is called on the
-    // writer's thread for each file once its rows are committed, in scan order.
+    // writer's thread for each file and each unreadable entry once its rows are committed, in
+    // scan order.
     // A batch is committed once it is older than commitAge.
     ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
                std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge);

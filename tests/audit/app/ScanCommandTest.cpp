@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quernal;
 
@@ -45,14 +54,20 @@ TEST_F(ScanCommandTest, FolderRunPrintsOneLinePerFileInScanOrderThenTheSummary)
     tqxtest::CommandOutcome outcome = scan({"--user", " ann", "--computer", "pc1", data});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     std::vector<std::string> lines = Lines(outcome.out);
-    ASSERT_EQ(lines.size(), 3u) << outcome.out;
+    ASSERT_EQ(lines.size(), 4u) << "a.bas and readme (\"*.*\" takes it) in listing order, then sub/b.txt" << outcome.out;
+    if (lines[0].find("readme") != std::string::npos)
+        std::swap(lines[0], lines[1]);
+    EXPECT_EQ(lines[1].rfind("{\"path\": \"" + data + "readme\", \"size\": 7,", 0), 0u) << lines[1];
     EXPECT_EQ(lines[0], "{\"path\": \"" + data + "a.bas\", \"size\": 24, \"findings\": [{\"offset\": \"9\", \"link\": "
                         "\"\"}], \"remedial\": 1, \"safe\": 0, \"candidates\": 1, \"listed_remedial\": true, "
                         "\"listed_safe\": false, \"flagged\": true, \"positive\": true}");
-    EXPECT_EQ(lines[1].rfind("{\"path\": \"" + data + "sub/b.txt\", \"size\": 13, \"findings\": []", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("{\"summary\": {\"files\": 2, \"bytes\": 37, \"remedial\": 1, \"safe\": 0, \"elapsed\": \"", 0),
+    EXPECT_EQ(lines[2].rfind("{\"path\": \"" + data + "sub/b.txt\", \"size\": 13, \"findings\": []", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("{\"summary\": {\"files\": 3, \"bytes\": 44, \"remedial\": 1, \"safe\": 0, \"elapsed\": \"", 0),
               0u)
-        << lines[2];
+        << lines[3];
+    EXPECT_NE(lines[3].find("\"unreadable_files\": 0, \"unreadable_folders\": 0, \"stopped\": false}}"),
+              std::string::npos)
+        << lines[3];
 
     // Every row names the user, the computer and the fingerprint of the registration, never the code.
     Database log = folder.open(AuditDb::Log);
@@ -65,6 +80,36 @@ TEST_F(ScanCommandTest, FolderRunPrintsOneLinePerFileInScanOrderThenTheSummary)
     ASSERT_TRUE(rows.step());
     EXPECT_EQ(rows.columnText(0), "ANN|" + fingerprint + "|PC1");
     EXPECT_FALSE(rows.step());
+}
+
+TEST_F(ScanCommandTest, OnlyThePathDecidesBetweenAFileAndAFolderRun)
+{
+    folder.temp().write("data/report.doc", "Format(x, \"Short Date\")\n");
+    folder.temp().write("data/sub/report.doc", "nothing\n");
+    folder.temp().write("data/.profile.bak", "Format(x, \"Short Date\")\n");
+    folder.temp().write("data/caf\xe9.txt", "Format(x, \"Short Date\")\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> paths;   // the file lines, in scan order
+    };
+    const std::vector<Case> cases = {
+        {{"--pattern", "report.doc", data}, {data + "report.doc", data + "sub/report.doc"}},
+        {{"--pattern", "x?.doc", data}, {}},
+        {{data + ".profile.bak"}, {data + ".profile.bak"}},
+        {{data + "caf\xe9.txt"}, {data + "caf\\u00e9.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--user", "ann", "--computer", "pc1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        tqxtest::CommandOutcome outcome = scan(arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << c.arguments.front() << outcome.err;
+        std::vector<std::string> lines = Lines(outcome.out);
+        ASSERT_EQ(lines.size(), c.paths.size() + 1) << c.arguments.front() << outcome.out;
+        for (std::size_t i = 0; i < c.paths.size(); ++i)
+            EXPECT_EQ(lines[i].rfind("{\"path\": \"" + c.paths[i] + "\"", 0), 0u) << lines[i];
+        EXPECT_EQ(lines.back().rfind("{\"summary\": {\"files\": " + std::to_string(c.paths.size()) + ",", 0), 0u)
+            << lines.back();
+    }
 }
 
 TEST_F(ScanCommandTest, PatternsNoSubdirsAndASingleFile)
@@ -90,6 +135,9 @@ TEST_F(ScanCommandTest, RefusesBadArgumentsAndUnknownIdentitiesWithExitCodeTwo)
         {{"--user", "bob", "--computer", "pc1", data}, "Incorrect authorisation code!"},
         {{"--user", "ann", "--computer", "pc1", "--pattern", "*.txt;[z-a]", data}, "[z-a]"},
         {{"--user", "ann", "--computer", "pc1", data + "nowhere"}, "neither a folder nor a file"},
+        {{"--user", "ann", "--computer", "pc1", data + "nowhere.txt"}, "neither a folder nor a file"},
+        {{"--user", "ann", "--computer", "pc1", "--pattern", "", data}, "names no pattern"},
+        {{"--user", "ann", "--computer", "pc1", "--pattern", ";", data}, "names no pattern"},
         {{"--user", "ann", "--bogus", data}, "unknown option"},
     };
     for (const Case& c : cases) {
@@ -110,7 +158,7 @@ TEST_F(ScanCommandTest, ARunThatEndsOnAStoreErrorPrintsOnlyStoredFilesAndSaysWhy
         log.execute("CREATE TRIGGER full BEFORE INSERT ON FilesDiag WHEN (SELECT count(*) FROM FilesDiag) > 0 "
                     "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
     }
-    tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", data});
+    tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", "--pattern", "*.bas;*.txt", data});
     EXPECT_EQ(outcome.exitCode, 1);
     std::vector<std::string> lines = Lines(outcome.out);
     ASSERT_EQ(lines.size(), 2u) << outcome.out;
@@ -122,11 +170,116 @@ TEST_F(ScanCommandTest, ARunThatEndsOnAStoreErrorPrintsOnlyStoredFilesAndSaysWhy
     EXPECT_NE(outcome.err.find("the disk is full"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ScanCommandTest, HelpExplainsThatAStarTakesNamesWithoutADot)
+TEST_F(ScanCommandTest, HelpExplainsTheStarDotStarRuleAndTheExitCodes)
 {
     tqxtest::CommandOutcome help = scan({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("use \"*\" to take files\n           without one too"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"*.*\" takes every file, names without a dot and hidden ones included"), std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
+                            "3 done but some files or folders could not be read, 130 stopped."),
+              std::string::npos)
+        << help.out;
+}
+
+TEST_F(ScanCommandTest, UnreadableFilesAndFoldersArePrintedRecordedAndEndWithExitCodeThree)
+{
+    const std::string locked = folder.temp().write("data/locked.bas", "Format(x, \"Short Date\")\n");
+    folder.temp().write("data/closed/c.bas", "Format(x, \"Short Date\")\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod((data + "closed").c_str(), 0), 0);
+    // Root reads everything: the command runs as an unprivileged user from a child process.
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 folder.temp().path(), std::filesystem::directory_options::skip_permission_denied))
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(10);
+        const tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", data});
+        if (outcome.exitCode != 3)
+            _exit(11);
+        const std::vector<std::string> lines = Lines(outcome.out);
+        auto has = [&](const std::string& text) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line == text; });
+        };
+        if (!has("{\"unreadable\": \"" + locked + "\", \"reason\": \"cannot open the file: Permission denied\"}"))
+            _exit(12);
+        if (!has("{\"unreadable\": \"" + data + "closed/\", \"reason\": \"cannot list the folder: Permission denied\"}"))
+            _exit(13);
+        if (lines.empty() || lines.back().find("\"unreadable_files\": 1, \"unreadable_folders\": 1, \"stopped\": false") ==
+                                 std::string::npos)
+            _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    chmod((data + "closed").c_str(), 0755);
+    Database log = folder.open(AuditDb::Log);
+    Statement errors = log.prepare("SELECT count(*) FROM ScanErrors WHERE Fname IN (?1, ?2)");
+    errors.bindAll({locked, data + "closed/"});
+    ASSERT_TRUE(errors.step());
+    EXPECT_EQ(errors.columnInteger(0), 2);
+}
+
+TEST_F(ScanCommandTest, SigtermStopsAfterTheFileInProgressPrintsTheSummaryAndExitsWith130)
+{
+    // A large file below the folder's own files: breadth first, it comes last and takes long.
+    const std::string big = folder.temp().path() + "data/sub/big.bin";
+    {
+        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{16} << 30), 0);
+        close(fd);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 2);
+        execl(QUERNAL_SCAN, QUERNAL_SCAN, "--user", "ann", "--computer", "pc1", "--pattern", "*.bas;*.bin", data.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // The small files take milliseconds; the large one (read as zeros) seconds. Its line and
+    // a.bas's would come together once the batch holding both is committed.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(child, SIGTERM);
+    std::string output;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+    const std::vector<std::string> lines = Lines(output);
+    ASSERT_EQ(lines.size(), 2u) << output;
+    EXPECT_EQ(lines[0].rfind("{\"path\": \"" + data + "a.bas\"", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find("\"files\": 1,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("\"stopped\": true"), std::string::npos) << lines[1];
+    Database log = folder.open(AuditDb::Log);
+    Statement diagnosed = log.prepare("SELECT count(*) FROM FilesDiag");
+    ASSERT_TRUE(diagnosed.step());
+    EXPECT_EQ(diagnosed.columnInteger(0), 1) << "the large file left in the middle has no rows";
 }
 
 } // namespace

@@ -736,19 +736,19 @@ TEST_F(CheckFilesPageRouteTest, TypedNameOrPatternChoosesTheRoute)
     EXPECT_EQ(single.filesChecked, 1);
     EXPECT_EQ(text("lblProcent"), "100%");
 
-    // A pattern: a folder run with the file list's pattern ("*.*": only names with a dot).
+    // A pattern: a folder run with the file list's pattern ("*.*": every file, readme too).
     Shown pattern = RunTyped("*.doc", false);
-    EXPECT_EQ(pattern.toBeScanned, "6");   // the file list's count takes readme too
-    EXPECT_EQ(pattern.scanned, "5");
-    EXPECT_EQ(pattern.filesChecked, 5);
+    EXPECT_EQ(pattern.toBeScanned, "6");
+    EXPECT_EQ(pattern.scanned, "6");
+    EXPECT_EQ(pattern.filesChecked, 6);
 
     // No extension of three characters: folder runs too; with sub-folders the tree is counted.
     for (const char* typed : {"readme", "page.html"}) {
         Shown folder = RunTyped(typed, true);
-        EXPECT_EQ(folder.toBeScanned, "6") << typed;
-        EXPECT_EQ(folder.size, "26 bytes") << typed;
-        EXPECT_EQ(folder.scanned, "6") << typed;
-        EXPECT_EQ(folder.filesChecked, 6) << typed;
+        EXPECT_EQ(folder.toBeScanned, "7") << typed;   // readme too
+        EXPECT_EQ(folder.size, "33 bytes") << typed;
+        EXPECT_EQ(folder.scanned, "7") << typed;
+        EXPECT_EQ(folder.filesChecked, 7) << typed;
     }
     EXPECT_TRUE(boxes().boxes().empty());
 }

@@ -13,7 +13,7 @@ using namespace quernal;
 
 namespace {
 
-const FileWalker::UnreadableFolder kIgnoreUnreadable = [](const std::string&, const std::string&) {};
+const FileWalker::Unreadable kIgnoreUnreadable = [](const std::string&, const std::string&, bool) {};
 
 std::vector<std::string> Walk(const std::string& folder, const std::string& patterns, bool subDirs,
                               const std::string& base)
@@ -58,7 +58,8 @@ TEST(PatternListTest, NamesMatchOnePatternOfTheListInLowerCase)
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "Sales.XLS", true},
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "notes.mdb", true},
         {"*.md*;*.xl*;*.wk*;*.db*;*.do*", "report.txt", false},
-        {"*.*", "README", false},
+        {"*.*", "README", true},
+        {"*.txt;*.*", ".profile", true},
         {"*", "README", true},
         {"*.DOC", "letter.doc", true},
         {"a.txt; b.txt", "b.txt", false},   // pieces are not trimmed
@@ -125,11 +126,13 @@ TEST_F(FileWalkTree, CountCoversTheWholeTreeAndSkipsExcludedAndUnmatchedFiles)
 {
     temp.write("A/B/log.dat", "excluded");
     temp.write("A/C/README", "no dot");
-    PatternList list("*.*");
+    temp.write("A/C/notes.md", "unmatched");
+    PatternList list("*.txt;readme");
     FileWalker walker(list, true, [] {});
     FileCount count = walker.CountFiles(root);
-    EXPECT_EQ(count.files, 4);
-    EXPECT_EQ(count.bytes, 1 + 2 + 3 + 4);
+    EXPECT_EQ(count.files, 5);
+    EXPECT_EQ(count.bytes, 1 + 2 + 3 + 4 + 6);
+    EXPECT_EQ(count.folders, 3);
 }
 
 TEST_F(FileWalkTree, SpecialFilesAndLinksToFoldersAreNeverTakenAndLoopsEnd)
@@ -180,7 +183,10 @@ TEST(FileWalk, AMissingStartFolderWalksNothing)
     std::vector<std::string> unreadable;
     walker.ScanFolderTree(
         "/nonexistent/folder/", [&](const WalkedFile&) { ++files; },
-        [&](const std::string& folder, const std::string& reason) { unreadable.push_back(folder + " " + reason); });
+        [&](const std::string& folder, const std::string& reason, bool isFolder) {
+            EXPECT_TRUE(isFolder);
+            unreadable.push_back(folder + " " + reason);
+        });
     EXPECT_EQ(files, 0);
     EXPECT_EQ(unreadable, std::vector<std::string>{"/nonexistent/folder/ cannot list the folder: No such file or directory"});
     EXPECT_EQ(walker.CountFiles("/nonexistent/folder/").files, 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -27,8 +28,12 @@ struct RecordingRunObserver : RunObserver {
     std::vector<std::string> errors, searched;
     std::vector<std::tuple<std::int64_t, std::int64_t, bool>> counts;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::vector<std::pair<std::int64_t, std::int64_t>> countingProgress;
+    std::vector<std::tuple<std::string, std::string, bool>> unreadable;
     std::int64_t ticks = 0;
     std::function<void()> onTick;
+    std::function<void()> onCountingProgress;
+    std::function<void()> onFilesScanned;
 
     void ShowSearching(const std::string& path) override { searched.push_back(path); }
     void AddRemedialResult(const std::string& d, const std::string& r) override { remedial.emplace_back(d, r); }
@@ -41,6 +46,21 @@ struct RecordingRunObserver : RunObserver {
     }
     void ShowCounts(std::int64_t files, std::int64_t bytes, bool tree) override { counts.emplace_back(files, bytes, tree); }
     void ShowProgress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
+    void ShowCountingProgress(std::int64_t files, std::int64_t bytes) override
+    {
+        countingProgress.emplace_back(files, bytes);
+        if (onCountingProgress)
+            onCountingProgress();
+    }
+    void ShowFilesScanned(std::int64_t) override
+    {
+        if (onFilesScanned)
+            onFilesScanned();
+    }
+    void ShowUnreadable(const std::string& path, const std::string& reason, bool folder) override
+    {
+        unreadable.emplace_back(path, reason, folder);
+    }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     bool AskRetryMissingMedia(const std::string&) override { return false; }
 };
@@ -151,24 +171,47 @@ TEST_F(ScanRunTest, CaseTwinsInOneFolderKeepTheirOwnRowsAndFindingsAcrossRescans
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 3) << "the summary's count and the rows agree";
 }
 
-TEST_F(ScanRunTest, PreCountUsesTheTreeWithSubFoldersAndTheFileListOtherwise)
+TEST_F(ScanRunTest, PreCountTakesEveryFileTheWalkScansHiddenAndWithoutADot)
 {
     folder.temp().write("Data/a.txt", "12345");
-    folder.temp().write("Data/README", "no dot");   // the file list shows it, the walk's "*.*" does not
+    folder.temp().write("Data/README", "no dot");   // "*.*" takes it
+    folder.temp().write("Data/.hidden", "12");
     folder.temp().write("Data/log.dat", "excluded");
     folder.temp().write("Data/Sub/b.txt", "123");
+    folder.temp().write("Data/.cache/c", "1234");
 
     RunSummary tree = run("*.*", true);
     ASSERT_EQ(observer.counts.size(), 1u);
-    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{2}, std::int64_t{8}, true));
-    EXPECT_EQ(tree.FilesChecked, 2);
+    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{5}, std::int64_t{5 + 6 + 2 + 3 + 4}, true));
+    EXPECT_EQ(tree.FilesChecked, 5);
+    EXPECT_EQ(observer.progress.back(), std::make_pair(std::int64_t{20}, std::int64_t{20})) << "ends at 100%";
+    ASSERT_FALSE(observer.countingProgress.empty());
+    EXPECT_EQ(observer.countingProgress.back(), std::make_pair(std::int64_t{5}, std::int64_t{20}));
 
     observer.counts.clear();
     RunSummary flat = run("*.*", false);
     ASSERT_EQ(observer.counts.size(), 1u);
-    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{2}, std::int64_t{5 + 6}, false));
-    EXPECT_EQ(flat.FilesChecked, 1) << "README is counted but not scanned";
-    EXPECT_EQ(observer.progress.back(), std::make_pair(std::int64_t{5}, std::int64_t{11}));
+    EXPECT_EQ(observer.counts[0], std::make_tuple(std::int64_t{3}, std::int64_t{5 + 6 + 2}, false));
+    EXPECT_EQ(flat.FilesChecked, 3);
+    EXPECT_EQ(observer.progress.back(), std::make_pair(std::int64_t{13}, std::int64_t{13}));
+}
+
+TEST_F(ScanRunTest, ProgressMovesWithEachBlockAndReachesTheTotalOnlyAtTheEnd)
+{
+    folder.temp().write("Data/a.txt", std::string(300000, 'x'));
+    folder.temp().write("Data/b.txt", std::string(1000, 'y'));
+    run("*.*", false);
+    std::vector<std::int64_t> done;
+    for (const auto& [bytes, total] : observer.progress) {
+        EXPECT_EQ(total, 301000);
+        done.push_back(bytes);
+    }
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end())) << "never goes back";
+    EXPECT_GT(std::count_if(done.begin(), done.end(), [](std::int64_t d) { return d > 0 && d < 300000; }), 4)
+        << "the large file moves the progress block by block";
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), 301000);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 301000), 1) << "100% only after the last file";
 }
 
 TEST_F(ScanRunTest, SingleFileRunFindsTheFileInAnyCaseAndReportsAMissingOne)
@@ -186,6 +229,56 @@ TEST_F(ScanRunTest, SingleFileRunFindsTheFileInAnyCaseAndReportsAMissingOne)
     EXPECT_EQ(missing.FilesChecked, 0);
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_EQ(observer.errors[0], "File not found\r\n" + data + "absent.doc");
+}
+
+TEST_F(ScanRunTest, SingleFileRunFindsHiddenNamesAndNamesThatAreNotUtf8)
+{
+    for (const std::string name : {".profile.bak", "caf\xe9.txt"}) {
+        folder.temp().write("Data/" + name, kRemedialText);
+        observer.remedial.clear();
+        const RunSummary summary = run(name);
+        EXPECT_EQ(summary.FilesChecked, 1) << name;
+        ASSERT_EQ(observer.remedial.size(), 1u) << name;
+        EXPECT_EQ(observer.remedial[0].second, data + name);
+    }
+    EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 2);
+}
+
+TEST_F(ScanRunTest, APathLongerThanTheSystemLimitIsScannedAndRecordedUnderItsFullPath)
+{
+    // 25 folders of 200 characters: a path of over 5,000 bytes, made one folder at a time.
+    std::filesystem::create_directories(data);
+    std::string path = data;
+    const std::string name(200, 'd');
+    std::vector<int> chain{open(data.c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(mkdirat(chain.back(), name.c_str(), 0755), 0);
+        chain.push_back(openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+        path += name + "/";
+    }
+    const int file = openat(chain.back(), "deep.bas", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, kRemedialText, std::strlen(kRemedialText)), static_cast<ssize_t>(std::strlen(kRemedialText)));
+    close(file);
+    path += "deep.bas";
+    ASSERT_GT(path.size(), 5000u);
+
+    const RunSummary summary = run("*.*");
+    EXPECT_EQ(summary.FilesChecked, 1);
+    EXPECT_EQ(summary.unreadableFiles + summary.unreadableFolders, 0);
+    ASSERT_EQ(observer.remedial.size(), 1u);
+    EXPECT_EQ(observer.remedial[0].second, path);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + path + "' AND Positive <> 0"), 1);
+
+    // The temporary folder's removal goes by path: the deep tree is taken down here.
+    ASSERT_EQ(unlinkat(chain.back(), "deep.bas", 0), 0);
+    for (std::size_t i = chain.size() - 1; i > 0; --i) {
+        close(chain[i]);
+        ASSERT_EQ(unlinkat(chain[i - 1], name.c_str(), AT_REMOVEDIR), 0);
+    }
+    close(chain[0]);
 }
 
 TEST_F(ScanRunTest, AnExcludedNameOrAnInvalidPatternScansNothing)
@@ -227,11 +320,17 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
             _exit(10);
         std::vector<FileReport> reports;
         ScanRun scan(environment(), state, observer);
-        scan.setFileReporter([&](const FileReport& report) { reports.push_back(report); });
+        std::int64_t unexamined = 0;
+        scan.setFileReporter([&](const FileReport& report) {
+            if (report.examined)
+                reports.push_back(report);
+            else
+                unexamined += report.folder ? 1 : 100;
+        });
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
         std::sort(reports.begin(), reports.end(),
                   [](const FileReport& a, const FileReport& b) { return a.displayPath < b.displayPath; });
-        if (summary.FilesChecked != 2 || reports.size() != 2 || summary.endedByError)
+        if (summary.FilesChecked != 2 || reports.size() != 2 || unexamined != 1 || summary.endedByError)
             _exit(11);
         if (!reports[0].error.empty() || !reports[0].positive)
             _exit(12);   // a.bas was read and logged
@@ -239,6 +338,11 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
             _exit(13);   // b.bas could not be read: its passes ended, nothing found
         if (summary.unreadableFiles != 1 || summary.unreadableFolders != 1)
             _exit(14);
+        if (observer.unreadable != decltype(observer.unreadable){{locked, "cannot open the file: Permission denied", false},
+                                                                 {data + "Closed/", "cannot list the folder: Permission denied", true}} &&
+            observer.unreadable != decltype(observer.unreadable){{data + "Closed/", "cannot list the folder: Permission denied", true},
+                                                                 {locked, "cannot open the file: Permission denied", false}})
+            _exit(15);
         _exit(0);
     }
     int status = 0;
@@ -276,20 +380,49 @@ TEST_F(ScanRunTest, WithoutALoggedInIdentityTheEngineRefusesTheRun)
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 0);
 }
 
-TEST_F(ScanRunTest, AStopRollsBackTheFileInProgressAndKeepsTheFilesBefore)
+TEST_F(ScanRunTest, AStopDuringTheCountAFileOrBetweenFilesKeepsOnlyTheWholeFilesBefore)
 {
     folder.temp().write("Data/a.bas", kRemedialText);
     folder.temp().write("Data/b.bas", kRemedialText);
-    ScanRun scan(environment(), state, observer);
-    observer.onTick = [&] {
-        if (observer.searched.size() == 3)   // the second file's first pass has begun
-            scan.requestStop();
+    folder.temp().write("Data/Sub/c.bas", kRemedialText);
+    struct Case {
+        const char* when;
+        std::function<void(RecordingRunObserver&, ScanRun&)> arm;
+        std::int64_t filesKept;
     };
-    RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
-    EXPECT_TRUE(summary.stopped);
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1);
-    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
+    const Case cases[] = {
+        {"during the count",
+         [](RecordingRunObserver& o, ScanRun& scan) { o.onCountingProgress = [&scan] { scan.requestStop(); }; }, 0},
+        {"during the second file",
+         [](RecordingRunObserver& o, ScanRun& scan) {
+             o.onTick = [&o, &scan] {
+                 if (o.searched.size() == 3)   // the second file's first pass has begun
+                     scan.requestStop();
+             };
+         },
+         1},
+        {"between the first and the second file",
+         [](RecordingRunObserver& o, ScanRun& scan) { o.onFilesScanned = [&scan] { scan.requestStop(); }; }, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            Database log = folder.open(AuditDb::Log);
+            log.execute("DELETE FROM FilesDiag");
+            log.execute("DELETE FROM FileLog");
+            Database audit = folder.open(AuditDb::TqxAudit);
+            audit.execute("DELETE FROM FileInfo");
+        }
+        RecordingRunObserver stopping;
+        ScanRun scan(environment(), state, stopping);
+        c.arm(stopping, scan);
+        const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
+        EXPECT_TRUE(summary.stopped) << c.when;
+        EXPECT_FALSE(summary.endedByError) << c.when;
+        EXPECT_EQ(stopping.counts.empty(), c.filesKept == 0) << c.when << ": a stopped count shows no counts";
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), c.filesKept) << c.when;
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), c.filesKept) << c.when;
+        EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), c.filesKept) << c.when;
+    }
 }
 
 TEST_F(ScanRunTest, AStoreErrorEndsTheRunKeepsTheFilesWrittenBeforeAndTakesBackTheFileItHit)
@@ -341,7 +474,13 @@ TEST_F(ScanRunTest, AnIdentityCheckGivesTheRowsTheirIdentityAndARefusalWritesNot
             return c.checked;
         });
         std::vector<FileReport> reports;
-        scan.setFileReporter([&](const FileReport& report) { reports.push_back(report); });
+        std::int64_t unexamined = 0;
+        scan.setFileReporter([&](const FileReport& report) {
+            if (report.examined)
+                reports.push_back(report);
+            else
+                unexamined += report.folder ? 1 : 100;
+        });
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
 
         EXPECT_EQ(checks, 1);
