@@ -1,6 +1,7 @@
 #include "audit/auth/UserTable.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -189,38 +190,24 @@ TEST_F(ScanCommandTest, UnreadableFilesAndFoldersArePrintedRecordedAndEndWithExi
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     ASSERT_EQ(chmod((data + "closed").c_str(), 0), 0);
     // Root reads everything: the command runs as an unprivileged user from a child process.
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                 folder.temp().path(), std::filesystem::directory_options::skip_permission_denied))
-            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
         const tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", data});
         if (outcome.exitCode != 3)
-            _exit(11);
+            return 11;
         const std::vector<std::string> lines = Lines(outcome.out);
         auto has = [&](const std::string& text) {
             return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line == text; });
         };
         if (!has("{\"unreadable\": \"" + locked + "\", \"reason\": \"cannot open the file: Permission denied\"}"))
-            _exit(12);
+            return 12;
         if (!has("{\"unreadable\": \"" + data + "closed/\", \"reason\": \"cannot list the folder: Permission denied\"}"))
-            _exit(13);
+            return 13;
         if (lines.empty() || lines.back().find("\"unreadable_files\": 1, \"unreadable_folders\": 1, \"stopped\": false") ==
                                  std::string::npos)
-            _exit(14);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 14;
+        return 0;
+    });
+    EXPECT_EQ(childExit, 0);
     chmod((data + "closed").c_str(), 0755);
     Database log = folder.open(AuditDb::Log);
     Statement errors = log.prepare("SELECT count(*) FROM ScanErrors WHERE Fname IN (?1, ?2)");

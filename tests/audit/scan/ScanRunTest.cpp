@@ -3,6 +3,7 @@
 #include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/ScanRun.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -306,18 +307,7 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     ASSERT_EQ(chmod((data + "Closed").c_str(), 0), 0);
     // Root reads any file: the run is made by an unprivileged user in a child process.
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                 folder.temp().path(), std::filesystem::directory_options::skip_permission_denied))
-            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
         std::vector<FileReport> reports;
         ScanRun scan(environment(), state, observer);
         std::int64_t unexamined = 0;
@@ -331,24 +321,21 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
         std::sort(reports.begin(), reports.end(),
                   [](const FileReport& a, const FileReport& b) { return a.displayPath < b.displayPath; });
         if (summary.FilesChecked != 2 || reports.size() != 2 || unexamined != 1 || summary.endedByError)
-            _exit(11);
+            return 11;
         if (!reports[0].error.empty() || !reports[0].positive)
-            _exit(12);   // a.bas was read and logged
+            return 12;   // a.bas was read and logged
         if (reports[1].error.empty() || reports[1].positive)
-            _exit(13);   // b.bas could not be read: its passes ended, nothing found
+            return 13;   // b.bas could not be read: its passes ended, nothing found
         if (summary.unreadableFiles != 1 || summary.unreadableFolders != 1)
-            _exit(14);
+            return 14;
         if (observer.unreadable != decltype(observer.unreadable){{locked, "cannot open the file: Permission denied", false},
                                                                  {data + "Closed/", "cannot list the folder: Permission denied", true}} &&
             observer.unreadable != decltype(observer.unreadable){{data + "Closed/", "cannot list the folder: Permission denied", true},
                                                                  {locked, "cannot open the file: Permission denied", false}})
-            _exit(15);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 15;
+        return 0;
+    });
+    EXPECT_EQ(childExit, 0);
     chmod((data + "Closed").c_str(), 0755);
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1) << "only the file read gets a diagnosis";
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + data + "a.bas'"), 1);

@@ -4,6 +4,7 @@
 #include "tests/support/FaultVfs.h"
 #include "tests/support/StoreErrorOf.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +12,9 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <iostream>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quernal;
@@ -97,38 +97,15 @@ TEST(StoreFailure, AFileAnotherProgramHoldsIsToldAsHeld)
 TEST(StoreFailure, AProgramFolderTheUserCannotWriteIsToldAsSuchAndNotAsADamagedFile)
 {
     tqxtest::TempProgramFolder folder;
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.temp().path()))
-            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(folder.temp().path().c_str(), kNobody, kNobody), 0);
-    }
-    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
-    // Root writes anywhere: the open is made by an unprivileged user in a child process.
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
+    const std::string expected = "The program folder " + folder.path() + " is not writable by you";
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
+        if (chmod(folder.path().c_str(), 0555) != 0)
+            return 2;
         const std::string error = StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); });
-        const ssize_t written = write(pipeEnds[1], error.data(), error.size());
-        _exit(written == static_cast<ssize_t>(error.size()) ? 0 : 11);
-    }
-    close(pipeEnds[1]);
-    std::string error;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        error.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    chmod(folder.path().c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_THAT(error, AllOf(HasSubstr("The program folder " + folder.path() + " is not writable by you"),
-                             Not(HasSubstr("Move it aside"))));
+        std::cerr << error << "\n";
+        return error.find(expected) != std::string::npos && error.find("Move it aside") == std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(childExit, 0) << "the child printed the text it got";
 }
 
 } // namespace

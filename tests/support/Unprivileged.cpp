@@ -1,0 +1,37 @@
+#include "tests/support/Unprivileged.h"
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tqxtest {
+
+int RunUnprivileged(const std::string& tree, const std::function<int()>& body)
+{
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        // A file that cannot be handed over fails the test's own checks later, with a clearer text.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 tree, std::filesystem::directory_options::skip_permission_denied, ignored)) {
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+                continue;
+        }
+        if (chown(tree.c_str(), kNobody, kNobody) != 0)
+            return -1;
+    }
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(10);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace tqxtest
