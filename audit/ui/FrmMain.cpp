@@ -621,9 +621,7 @@ void FrmMain::ShowVendorGraph(bool vendorsAlone)
 void FrmMain::OpenRemedialPage()
 {
     BindRemediableFiles(*m_data10);
-    if (ShowGrid(2, *m_data10))
-        SetColumnShares(*m_grids[1], 0.75);
-    SetColumnShares(*m_grids[0], 0.75);
+    ShowGrid(2, *m_data10);
     ShowRemedialView(false);
 }
 
@@ -635,6 +633,9 @@ void FrmMain::ShowRemedialView(bool userFiles)
         m_tabs->findChild<QWidget*>(name)->setVisible(!userFiles);
     findChild<QPushButton*>("Command18")->setEnabled(userFiles);
     findChild<QPushButton*>("Command19")->setEnabled(!userFiles);
+    // A grid hidden until now has no width yet: the page is laid out before it is measured.
+    m_tabs->widget(kRemedialPage)->layout()->activate();
+    SetColumnShares(*m_grids[userFiles ? 1 : 0], 0.75);
 }
 
 void FrmMain::OnCompanyClicked(QListWidgetItem* item)
