@@ -13,10 +13,16 @@ namespace {
     " HAVING FileInfo.Product <> 'Unknown' AND Count(FileInfo.CompName) > 0 AND Count(FileInfo.Product) > 0"
 
 // Each offset row at most once, whatever the file records it matches: the offsets are read
-// straight from FileComp and the file records only decide which paths qualify.
-#define OFFSETS_OF_FILES_WHERE                                                                             \
+// straight from FileComp and the file records only decide which paths qualify. One company's
+// files are few: they are looked up first and their offsets sought. The others match a large
+// share of the files: the offsets are read in order and each one's file record is sought, so
+// that the first rows come at once.
+#define OFFSETS_OF_FEW_FILES_WHERE                                                                         \
     "SELECT FileComp.PathName AS File, FileComp.Hex AS Hex FROM FileComp"                                  \
     " WHERE FileComp.PathName IN (SELECT FileInfo.PathName FROM FileInfo WHERE "
+#define OFFSETS_OF_MANY_FILES_WHERE                                                                        \
+    "SELECT FileComp.PathName AS File, FileComp.Hex AS Hex FROM FileComp"                                  \
+    " WHERE EXISTS (SELECT 1 FROM FileInfo WHERE FileInfo.PathName = FileComp.PathName AND "
 
 } // namespace
 
@@ -45,18 +51,18 @@ const char* const kOwnerListQuery =
     " HAVING Count(FileInfo.CompName) > 0 AND Sum(FileInfo.NoSDates) > 0"
     " ORDER BY Count(FileInfo.CompName) DESC, FileInfo.CompName";
 
-const char* const kCompanyFilesQuery = OFFSETS_OF_FILES_WHERE "FileInfo.CompName = ?1)";
+const char* const kCompanyFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1)";
 
 const char* const kOwnedCompanyFilesQuery =
-    OFFSETS_OF_FILES_WHERE "FileInfo.CompName = ?1 AND FileInfo.Copyright = 1)";
+    OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1 AND FileInfo.Copyright = 1)";
 
 const char* const kUnknownOwnerFilesQuery =
-    OFFSETS_OF_FILES_WHERE "(FileInfo.CompName = 'Unknown' AND FileInfo.Product <> 'Unknown')"
-    " OR (FileInfo.CompName = 'Unknown' AND FileInfo.Copyright = 1))";
+    OFFSETS_OF_MANY_FILES_WHERE "((FileInfo.CompName = 'Unknown' AND FileInfo.Product <> 'Unknown')"
+    " OR (FileInfo.CompName = 'Unknown' AND FileInfo.Copyright = 1)))";
 
-const char* const kNoFilesQuery = OFFSETS_OF_FILES_WHERE "FileInfo.CompName = '')";
+const char* const kNoFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = '')";
 
-const char* const kRemediableFilesQuery = OFFSETS_OF_FILES_WHERE "FileInfo.Copyright = 0)";
+const char* const kRemediableFilesQuery = OFFSETS_OF_MANY_FILES_WHERE "FileInfo.Copyright = 0)";
 
 const char* const kVendorCountsQuery =
     "SELECT First(QCompList_SDates.CompName) AS CompName, Sum(QCompList_SDates.NumberOfDups) AS NumberOfDups"
@@ -81,7 +87,8 @@ const char* const kOwnershipCountsQuery =
 const char* const kSystemFilesQuery = "QSysDir";
 
 #undef APPLICATION_PAIRS
-#undef OFFSETS_OF_FILES_WHERE
+#undef OFFSETS_OF_FEW_FILES_WHERE
+#undef OFFSETS_OF_MANY_FILES_WHERE
 
 void BindAllApplications(DataSource& source)
 {
