@@ -16,7 +16,8 @@ namespace {
 // straight from FileComp and the file records only decide which paths qualify. One company's
 // files are few: they are looked up first and their offsets sought. The others match a large
 // share of the files: the offsets are read in order and each one's file record is sought, so
-// that the first rows come at once.
+// that the first rows come at once; the unary + keeps the planner on the PathName index
+// there (it would otherwise walk an index of the flag for every offset).
 #define OFFSETS_OF_FEW_FILES_WHERE                                                                         \
     "SELECT FileComp.PathName AS File, FileComp.Hex AS Hex FROM FileComp"                                  \
     " WHERE FileComp.PathName IN (SELECT FileInfo.PathName FROM FileInfo WHERE "
@@ -54,15 +55,15 @@ const char* const kOwnerListQuery =
 const char* const kCompanyFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1)";
 
 const char* const kOwnedCompanyFilesQuery =
-    OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1 AND FileInfo.Copyright = 1)";
+    OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1 AND +FileInfo.Copyright = 1)";
 
 const char* const kUnknownOwnerFilesQuery =
-    OFFSETS_OF_MANY_FILES_WHERE "((FileInfo.CompName = 'Unknown' AND FileInfo.Product <> 'Unknown')"
-    " OR (FileInfo.CompName = 'Unknown' AND FileInfo.Copyright = 1)))";
+    OFFSETS_OF_MANY_FILES_WHERE "((+FileInfo.CompName = 'Unknown' AND +FileInfo.Product <> 'Unknown')"
+    " OR (+FileInfo.CompName = 'Unknown' AND +FileInfo.Copyright = 1)))";
 
 const char* const kNoFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = '')";
 
-const char* const kRemediableFilesQuery = OFFSETS_OF_MANY_FILES_WHERE "FileInfo.Copyright = 0)";
+const char* const kRemediableFilesQuery = OFFSETS_OF_MANY_FILES_WHERE "+FileInfo.Copyright = 0)";
 
 const char* const kVendorCountsQuery =
     "SELECT First(QCompList_SDates.CompName) AS CompName, Sum(QCompList_SDates.NumberOfDups) AS NumberOfDups"

@@ -76,8 +76,8 @@ const DatabaseSchema kTqxAudit{
         {"FileComp_PathName_Hex", "FileComp", "PathName, Hex"},
         // The result pages group and pick file records by these without sorting the table:
         // the application lists, the company list and lookups, the ownership counts.
-        {"FileInfo_Product_CompName", "FileInfo", "Product, CompName"},
-        {"FileInfo_CompName", "FileInfo", "CompName"},
+        {"FileInfo_Product_CompName", "FileInfo", "Product, CompName, NoSDates"},
+        {"FileInfo_CompName", "FileInfo", "CompName, NoSDates"},
         {"FileInfo_Copyright_NoSDates", "FileInfo", "Copyright, NoSDates"},
     },
     {

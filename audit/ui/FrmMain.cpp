@@ -247,10 +247,10 @@ QWidget* FrmMain::buildSummaryPage()
 {
     auto* page = new QWidget;
     m_graphs = {
-        new Graph("Graph1", "Files with short dates/Total files", Graph::Style::Pie, page),
-        new Graph("Graph2", "File  types  with  short  dates", Graph::Style::Columns, page),
-        new Graph("Graph3", "Files with short dates by vendor", Graph::Style::Pie, page),
-        new Graph("Graph4", "File location by type", Graph::Style::Bars, page),
+        new Graph("Graph1", "Files with short dates/Total files", Graph::Style::Pie, Qt::AlignBottom, page),
+        new Graph("Graph2", "File  types  with  short  dates", Graph::Style::Columns, Qt::AlignRight, page),
+        new Graph("Graph3", "Files with short dates by vendor", Graph::Style::Pie, Qt::AlignRight, page),
+        new Graph("Graph4", "File location by type", Graph::Style::Pie, Qt::AlignRight, page),
     };
     PlaceInTwips(*m_graphs[3], 120, 3600, 6255, 1455);
     QPushButton* more = Button("Command15", "&More >>", page);
@@ -581,8 +581,15 @@ void FrmMain::OpenFileInformationPage()
     BindFileInformation(*m_data10);
     if (!ShowGrid(3, *m_data10))
         return;
+    // The narrow columns never clip their headings; the file name takes the width left over.
+    QTableView& grid = *m_grids[2];
+    const int narrow = TwipsToPixelsX(kNarrowColumnTwips, &grid);
     for (const int column : {1, 2, 5, 6})
-        m_grids[2]->setColumnWidth(column, TwipsToPixelsX(kNarrowColumnTwips, m_grids[2]));
+        grid.setColumnWidth(column, std::max(narrow, grid.horizontalHeader()->sectionSizeHint(column)));
+    int others = 0;
+    for (int column = 1; column < gridModel(3)->columnCount(); ++column)
+        others += grid.columnWidth(column);
+    grid.setColumnWidth(0, std::max(grid.horizontalHeader()->sectionSizeHint(0), grid.viewport()->width() - others));
 }
 
 void FrmMain::OpenSummaryPage()

@@ -4,7 +4,6 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -37,8 +36,8 @@ QString PointText(const Graph::Point& point)
 
 } // namespace
 
-Graph::Graph(const char* name, const QString& title, Style style, QWidget* parent)
-    : QChartView(new QChart, parent), m_style(style)
+Graph::Graph(const char* name, const QString& title, Style style, Qt::Alignment legendSide, QWidget* parent)
+    : QChartView(new QChart, parent), m_style(style), m_legendSide(legendSide)
 {
     setObjectName(name);
     chart()->setTitle(title);
@@ -76,7 +75,7 @@ void Graph::DrawGraph()
     for (QAbstractAxis* axis : graph->axes())
         graph->removeAxis(axis);
     graph->legend()->setVisible(m_style == Style::Pie);
-    graph->legend()->setAlignment(Qt::AlignRight);
+    graph->legend()->setAlignment(m_legendSide);
 
     if (m_style == Style::Pie) {
         auto* series = new QPieSeries;
@@ -87,27 +86,29 @@ void Graph::DrawGraph()
                 slice->setBrush(point.colour);
             total += point.value;
         }
-        // An empty pie would draw nothing at all; a grey ring says "nothing yet".
+        // An empty pie would draw nothing at all; a grey disc says "nothing yet".
         if (total <= 0.0)
             series->append(QString(), 1.0)->setBrush(Qt::lightGray);
         series->setPieSize(0.9);
         graph->addSeries(series);
-        const auto slices = series->slices();
-        for (int index = 0; index < slices.size(); ++index)
-            graph->legend()->markers(series).at(index)->setVisible(index < numPoints());
+        const auto markers = graph->legend()->markers(series);
+        for (int index = 0; index < markers.size(); ++index)
+            markers.at(index)->setVisible(index < numPoints());
         return;
     }
 
     auto* values = new QBarSet(QString());
     QStringList categories;
+    double top = 0.0;
     for (const Point& point : m_points) {
         values->append(point.value);
         categories << point.label;
+        top = std::max(top, point.value);
     }
     values->setColor(m_points.empty() || !m_points.front().colour.isValid() ? QColor(0, 0, 192)
                                                                             : m_points.front().colour);
-    QAbstractBarSeries* series = m_style == Style::Bars ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                                                        : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    values->setLabelColor(Qt::black);
+    auto* series = new QBarSeries;
     series->append(values);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
@@ -117,15 +118,12 @@ void Graph::DrawGraph()
     auto* names = new QBarCategoryAxis;
     names->append(categories);
     auto* scale = new QValueAxis;
-    double top = 0.0;
-    for (const Point& point : m_points)
-        top = std::max(top, point.value);
-    // Room above the highest bar for its value.
+    // Room above the highest column for its value.
     scale->setRange(0.0, top > 0.0 ? top * 1.25 : 1.0);
+    scale->applyNiceNumbers();
     scale->setLabelFormat("%g");
-    const bool across = m_style == Style::Bars;
-    graph->addAxis(names, across ? Qt::AlignLeft : Qt::AlignBottom);
-    graph->addAxis(scale, across ? Qt::AlignBottom : Qt::AlignLeft);
+    graph->addAxis(names, Qt::AlignBottom);
+    graph->addAxis(scale, Qt::AlignLeft);
     series->attachAxis(names);
     series->attachAxis(scale);
 }

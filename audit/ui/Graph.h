@@ -13,7 +13,8 @@ namespace quernal {
 class Graph : public QChartView {
     Q_OBJECT
 public:
-    enum class Style { Pie, Columns, Bars };
+    // A pie lists its points in a legend at the given side; columns carry their values on top.
+    enum class Style { Pie, Columns };
     struct Point {
         double value = 0.0;
         QString label;
@@ -21,7 +22,8 @@ public:
         QColor colour;   // invalid: the chart's own colour
     };
 
-    Graph(const char* name, const QString& title, Style style, QWidget* parent = nullptr);
+    Graph(const char* name, const QString& title, Style style, Qt::Alignment legendSide = Qt::AlignRight,
+          QWidget* parent = nullptr);
     QString title() const;
 
     int numPoints() const { return static_cast<int>(m_points.size()); }
@@ -37,6 +39,7 @@ public:
 
 private:
     Style m_style;
+    Qt::Alignment m_legendSide;
     std::vector<Point> m_points;
 };
 

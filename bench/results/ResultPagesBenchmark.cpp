@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -130,6 +131,30 @@ void BM_OpenPage(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPage)->Arg(FrmMain::kApplicationPage)->Arg(FrmMain::kFileInformationPage)
     ->Arg(FrmMain::kRemedialPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
+// A click on the company with the most files in the list of the Remedial Information page.
+void BM_ClickLargestCompany(benchmark::State& state)
+{
+    LargeAudit& audit = Audit();
+    audit.open(FrmMain::kRemedialPage);
+    auto* list3 = audit.window->findChild<QListWidget*>("List3");
+    QListWidgetItem* largest = list3->item(0);
+    for (auto _ : state) {
+        emit list3->itemClicked(largest);
+        audit.window->findChild<QTableView*>("DBGrid1")->viewport()->repaint();
+    }
+    state.counters["offsets"] = audit.window->gridModel(1)->rowCount();
+}
+BENCHMARK(BM_ClickLargestCompany)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
+// The start of the program over the large audit: the company list is filled.
+void BM_FillOwnerList(benchmark::State& state)
+{
+    LargeAudit& audit = Audit();
+    for (auto _ : state)
+        audit.window->FillOwnerList();
+}
+BENCHMARK(BM_FillOwnerList)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
 // The summary page right after a scan run: the four graphs worked out and stored.
 void BM_ComputeGraphs(benchmark::State& state)

@@ -144,9 +144,16 @@ TEST_F(ResultPagesTest, TheFileInformationPageListsEveryFileWithNarrowNumberColu
     ASSERT_EQ(grid->model()->rowCount(), 5);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "/p/write.exe");
     EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "5000");
+    // 800 twips, or the heading's own width where that is more.
     const int narrow = qRound(800 * grid->logicalDpiX() / 1440.0);
-    for (const int number : {1, 2, 5, 6})
-        EXPECT_NEAR(grid->columnWidth(number), narrow, 1) << number;
+    for (const int number : {1, 2, 5, 6}) {
+        EXPECT_EQ(grid->columnWidth(number), std::max(narrow, grid->horizontalHeader()->sectionSizeHint(number)))
+            << number;
+    }
+    int total = 0;
+    for (int number = 0; number < 7; ++number)
+        total += grid->columnWidth(number);
+    EXPECT_GE(total, grid->viewport()->width()) << "the file name takes the width left over";
 }
 
 TEST_F(ResultPagesTest, TheRemedialPageStartsOnTheCompanyViewAndPagesToTheUserFiles)
