@@ -34,6 +34,8 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -253,6 +255,9 @@ QWidget* FrmMain::buildSummaryPage()
         new Graph("Graph4", "File location by type", Graph::Style::Pie, Qt::AlignRight, page),
     };
     PlaceInTwips(*m_graphs[3], 120, 3600, 6255, 1455);
+    // The location graph's top edge runs under the file type graph; its column names stay in
+    // front.
+    m_graphs[1]->raise();
     QPushButton* more = Button("Command15", "&More >>", page);
     QPushButton* prev = Button("Command16", "<< &Prev.", page);
     PlaceInTwips(*prev, 6480, kPagingButtonTopTwips, 915, 375);
@@ -589,7 +594,13 @@ void FrmMain::OpenFileInformationPage()
     int others = 0;
     for (int column = 1; column < gridModel(3)->columnCount(); ++column)
         others += grid.columnWidth(column);
-    grid.setColumnWidth(0, std::max(grid.horizontalHeader()->sectionSizeHint(0), grid.viewport()->width() - others));
+    // The vertical scroll bar a long list brings takes its width from the columns too.
+    int available = grid.viewport()->width();
+    const bool scrolls = !gridModel(3)->allRowsCounted() ||
+                         gridModel(3)->rowCount() * grid.verticalHeader()->defaultSectionSize() > grid.viewport()->height();
+    if (scrolls && !grid.verticalScrollBar()->isVisible())
+        available -= grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    grid.setColumnWidth(0, std::max(grid.horizontalHeader()->sectionSizeHint(0), available - others));
 }
 
 void FrmMain::OpenSummaryPage()

@@ -4,6 +4,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -28,10 +29,13 @@ QString ValueText(double value)
     return QString::number(value, 'g', 7);
 }
 
-// What a point says on the chart: its legend when it has one (the percentages), else its value.
+// What a point says on the chart: its legend (the percentage) before its label, so that a
+// long vendor name cut short by the legend's width keeps its share; else label and value.
 QString PointText(const Graph::Point& point)
 {
-    return point.label + ": " + (point.legend.isEmpty() ? ValueText(point.value) : point.legend);
+    if (!point.legend.isEmpty())
+        return point.legend + "  " + point.label;
+    return point.label + ": " + ValueText(point.value);
 }
 
 } // namespace
@@ -42,7 +46,16 @@ Graph::Graph(const char* name, const QString& title, Style style, Qt::Alignment 
     setObjectName(name);
     chart()->setTitle(title);
     chart()->legend()->setVisible(false);
+    // The graphs are small: the chart fills its control, and the legend's texts are set a
+    // little smaller than the window's, so a value fits beside its name.
     chart()->setMargins(QMargins(2, 2, 2, 2));
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
+    QFont legendFont = chart()->legend()->font();
+    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.85);
+    chart()->legend()->setFont(legendFont);
+    chart()->legend()->setShowToolTips(true);
+    setFrameShape(QFrame::NoFrame);
     setRenderHint(QPainter::Antialiasing);
 }
 

@@ -31,7 +31,7 @@ TEST_F(GraphAndGridTest, SettingAPointKeepsTheTextsOfTheOthers)
     auto* pie = qobject_cast<QPieSeries*>(graph.chart()->series().front());
     ASSERT_NE(pie, nullptr);
     ASSERT_EQ(pie->count(), 1);
-    EXPECT_EQ(pie->slices().front()->label(), "Acme Corp: 40.00%");
+    EXPECT_EQ(pie->slices().front()->label(), "40.00%  Acme Corp");
 }
 
 TEST_F(GraphAndGridTest, AListTooLongToCountQuicklyGrowsAsItIsFetched)
