@@ -6,11 +6,17 @@ namespace quernal {
 
 namespace {
 
-#define APPLICATION_PAIRS                                                                                  \
-    "SELECT First(FileInfo.Product) AS Application, First(FileInfo.CompName) AS [Company Name]"           \
-    " FROM FileInfo"                                                                                       \
+// A group of file records shows the names as its first stored record spells them (names group
+// without regard to case): the groups are found through the indexes, then their first rows
+// are read by rowid.
+#define APPLICATION_PAIRS_HAVING                                                                           \
+    "SELECT Application.Product AS Application, Application.CompName AS [Company Name]"                   \
+    " FROM (SELECT min(FileInfo.rowid) AS firstRow FROM FileInfo"                                          \
     " GROUP BY FileInfo.Product, FileInfo.CompName"                                                        \
     " HAVING FileInfo.Product <> 'Unknown' AND Count(FileInfo.CompName) > 0 AND Count(FileInfo.Product) > 0"
+#define APPLICATION_PAIRS_END                                                                              \
+    ") AS Pair JOIN FileInfo AS Application ON Application.rowid = Pair.firstRow"                          \
+    " ORDER BY Application.Product, Application.CompName"
 
 // Each offset row at most once, whatever the file records it matches: the offsets are read
 // straight from FileComp and the file records only decide which paths qualify. One company's
@@ -27,9 +33,10 @@ namespace {
 
 } // namespace
 
-const char* const kAllApplicationsQuery = APPLICATION_PAIRS;
+const char* const kAllApplicationsQuery = APPLICATION_PAIRS_HAVING APPLICATION_PAIRS_END;
 
-const char* const kApplicationsWithShortDatesQuery = APPLICATION_PAIRS " AND Sum(FileInfo.NoSDates) > 0";
+const char* const kApplicationsWithShortDatesQuery =
+    APPLICATION_PAIRS_HAVING " AND Sum(FileInfo.NoSDates) > 0" APPLICATION_PAIRS_END;
 
 const char* const kFileInformationQuery =
     "SELECT FileInfo.PathName AS [File Name], FileInfo.Size AS [File Size], FileInfo.Attrib AS Attributes,"
@@ -47,10 +54,12 @@ const char* const kApplicationFilesQuery =
     " ORDER BY FileInfo.CompName";
 
 const char* const kOwnerListQuery =
-    "SELECT First(FileInfo.CompName) AS CompName FROM FileInfo"
+    "SELECT Owner.CompName AS CompName"
+    " FROM (SELECT min(FileInfo.rowid) AS firstRow, Count(FileInfo.CompName) AS files FROM FileInfo"
     " GROUP BY FileInfo.CompName"
-    " HAVING Count(FileInfo.CompName) > 0 AND Sum(FileInfo.NoSDates) > 0"
-    " ORDER BY Count(FileInfo.CompName) DESC, FileInfo.CompName";
+    " HAVING Count(FileInfo.CompName) > 0 AND Sum(FileInfo.NoSDates) > 0) AS Company"
+    " JOIN FileInfo AS Owner ON Owner.rowid = Company.firstRow"
+    " ORDER BY Company.files DESC, Owner.CompName";
 
 const char* const kCompanyFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName = ?1)";
 
@@ -87,7 +96,8 @@ const char* const kOwnershipCountsQuery =
 
 const char* const kSystemFilesQuery = "QSysDir";
 
-#undef APPLICATION_PAIRS
+#undef APPLICATION_PAIRS_HAVING
+#undef APPLICATION_PAIRS_END
 #undef OFFSETS_OF_FEW_FILES_WHERE
 #undef OFFSETS_OF_MANY_FILES_WHERE
 

@@ -1,13 +1,10 @@
 // The result pages over a large audit: 1,000,000 file records, 2,000,000 finding offsets and
 // a diagnosis history of 1,000,000 rows, shown through the real main window (offscreen).
 
-#include "audit/platform/fake/FakeLocaleSettings.h"
-#include "audit/platform/fake/FakeProgramLauncher.h"
-#include "audit/platform/fake/FakeSystemValues.h"
-#include "audit/platform/fake/FakeVolumes.h"
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/QueryGridModel.h"
+#include "tests/support/FakeAuditHost.h"
 #include "tests/support/GuiApplication.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -81,10 +78,8 @@ struct LargeAudit {
     LargeAudit()
     {
         tqxtest::GuiApplication();
-        volumes.add("/", DriveKind::Fixed, VolumeInformation{true, "root", 1u, 255, 4096, "ext4"});
-        locale.shortDate = "dd/MM/yyyy";
         FillAudit(folder);
-        window = std::make_unique<FrmMain>(folder.path(), host, state);
+        window = std::make_unique<FrmMain>(folder.path(), pc.host, pc.state);
         window->Load();
         tabs = window->findChild<QTabWidget*>("SSTab1");
     }
@@ -98,12 +93,7 @@ struct LargeAudit {
     }
 
     tqxtest::TempProgramFolder folder;
-    FakeSystemValues system;
-    FakeVolumes volumes;
-    FakeLocaleSettings locale;
-    FakeProgramLauncher launcher;
-    HostServices host{system, volumes, locale, launcher, folder.temp().path() + "win.ini", "/opt/tqx/bin/"};
-    SystemState state;
+    tqxtest::FakeAuditHost pc{folder.temp().path() + "win.ini"};
     MessageBoxScript boxes;
     std::unique_ptr<FrmMain> window;
     QTabWidget* tabs = nullptr;

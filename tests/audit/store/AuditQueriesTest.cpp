@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 
 using namespace quernal;
 
@@ -80,10 +78,10 @@ TEST_F(AuditQueriesTest, ApplicationListsPairProductsWithTheirCompanies)
     BindAllApplications(source);
     EXPECT_EQ(source.recordSource(), kAllApplicationsQuery);
     EXPECT_EQ(source.fieldNames(), std::vector<std::string>{}) << "binding reads nothing";
-    EXPECT_EQ(sorted(rows()), (Rows{{"Calc", "Numbers Co"},
-                                    {"Viewer", "Unknown"},
-                                    {"Writer", "Penman"},
-                                    {"Writer", "Wordsmith"}}));
+    EXPECT_EQ(rows(), (Rows{{"Calc", "Numbers Co"},
+                            {"Viewer", "Unknown"},
+                            {"Writer", "Penman"},
+                            {"Writer", "Wordsmith"}}));
     EXPECT_EQ(source.fieldNames(), (std::vector<std::string>{"Application", "Company Name"}));
 
     BindApplicationsWithShortDates(source);
@@ -91,17 +89,16 @@ TEST_F(AuditQueriesTest, ApplicationListsPairProductsWithTheirCompanies)
     EXPECT_EQ(source.fieldNames(), (std::vector<std::string>{"Application", "Company Name"}));
 }
 
-TEST_F(AuditQueriesTest, ProductAndCompanyGroupWithoutRegardToCase)
+TEST_F(AuditQueriesTest, NamesGroupWithoutRegardToCaseAsTheFirstRecordSpellsThem)
 {
-    addFiles({{"/p/a.exe", "Wordsmith", "Writer", 1, true}, {"/p/b.exe", "WORDSMITH", "writer", 0, true},
+    addFiles({{"/p/a.exe", "Wordsmith", "Writer", 0, true}, {"/p/b.exe", "WORDSMITH", "writer", 2, true},
               {"/p/c.exe", "Acme", "UNKNOWN", 3, true}});
     BindAllApplications(source);
-    // One row for the pair, spelt as one of its records spells it.
-    Rows pairs = rows();
-    ASSERT_EQ(pairs.size(), 1u);
-    for (std::string& text : pairs[0])
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    EXPECT_EQ(pairs, (Rows{{"writer", "wordsmith"}}));
+    EXPECT_EQ(rows(), (Rows{{"Writer", "Wordsmith"}}));
+    BindApplicationsWithShortDates(source);
+    EXPECT_EQ(rows(), (Rows{{"Writer", "Wordsmith"}}));
+    source.setRecordSource(kOwnerListQuery);
+    EXPECT_EQ(rows(), (Rows{{"Wordsmith"}, {"Acme"}}));
 }
 
 TEST_F(AuditQueriesTest, FileInformationListsEveryRecordUnderItsHeadings)

@@ -1,12 +1,9 @@
-#include "audit/platform/fake/FakeLocaleSettings.h"
-#include "audit/platform/fake/FakeProgramLauncher.h"
-#include "audit/platform/fake/FakeSystemValues.h"
-#include "audit/platform/fake/FakeVolumes.h"
 #include "audit/store/AuditQueries.h"
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/Graph.h"
 #include "audit/ui/QueryGridModel.h"
 #include "tests/audit/ui/GuiTest.h"
+#include "tests/support/FakeAuditHost.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QHeaderView>
@@ -29,8 +26,6 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        volumes.add("/", DriveKind::Fixed, VolumeInformation{true, "root", 0x12345678u, 255, 4096, "ext4"});
-        locale.shortDate = "dd/MM/yyyy";
         audit().execute(
             "INSERT INTO FileInfo (PathName, Size, Attrib, CompName, Product, ProductVer, NoSDates, Copyright,"
             " Location) VALUES"
@@ -49,7 +44,7 @@ protected:
 
     std::unique_ptr<FrmMain> start()
     {
-        auto window = std::make_unique<FrmMain>(folder.path(), host, state);
+        auto window = std::make_unique<FrmMain>(folder.path(), pc.host, pc.state);
         EXPECT_TRUE(window->Load());
         return window;
     }
@@ -93,12 +88,7 @@ protected:
     }
 
     tqxtest::TempProgramFolder folder;
-    FakeSystemValues system;
-    FakeVolumes volumes;
-    FakeLocaleSettings locale;
-    FakeProgramLauncher launcher;
-    HostServices host{system, volumes, locale, launcher, folder.temp().path() + "win.ini", "/opt/tqx/bin/"};
-    SystemState state;
+    tqxtest::FakeAuditHost pc{folder.temp().path() + "win.ini"};
 };
 
 TEST_F(ResultPagesTest, TheApplicationPageListsApplicationsAndTheRibbonSwitchesToThoseWithShortDates)
