@@ -64,6 +64,8 @@ const DatabaseSchema kLog{
         // Not named by the design: they keep the lookup of a file's diagnoses and the login
         // lookup index seeks as the log grows.
         {"FilesDiag_Fname", "FilesDiag", "Fname"},
+        // The short-date graph counts the history by verdict.
+        {"FilesDiag_Positive", "FilesDiag", "Positive"},
         {"Log_User_Comp", "Log", "User_ID, Comp_ID"},
     },
     {},
@@ -79,6 +81,11 @@ const DatabaseSchema kTqxAudit{
     {
         {"PathName", "FileInfo", "PathName"},
         {"FileComp_PathName_Hex", "FileComp", "PathName, Hex"},
+        // The result pages group and pick file records by these without sorting the table:
+        // the application lists, the company list and lookups, the ownership counts.
+        {"FileInfo_Product_CompName", "FileInfo", "Product, CompName, NoSDates"},
+        {"FileInfo_CompName", "FileInfo", "CompName, NoSDates"},
+        {"FileInfo_Copyright_NoSDates", "FileInfo", "Copyright, NoSDates"},
     },
     {
         // Per company, its files that carry short dates; files without a company count as

@@ -27,6 +27,10 @@ public:
     // Orders a table source by the named index (by rowid when empty); takes effect on refresh.
     void setIndex(std::string indexName);
 
+    Database& database() const { return *m_db; }
+    const std::string& recordSource() const { return m_recordSource; }
+    const std::vector<FieldValue>& recordSourceValues() const { return m_sourceValues; }
+
     // Reads the record source again; the current row is the first one (or end-of-rows).
     void refresh();
 

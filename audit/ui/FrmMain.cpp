@@ -3,6 +3,7 @@
 #include "audit/auth/FrmAuth.h"
 #include "audit/scan/CheckFilesPage.h"
 #include "audit/store/AuditCleaning.h"
+#include "audit/store/AuditQueries.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/StoreError.h"
 #include "audit/store/TableWriters.h"
@@ -15,7 +16,8 @@
 #include "audit/ui/Graph.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
-#include "audit/ui/RecordGridModel.h"
+#include "audit/ui/QueryGridModel.h"
+#include "audit/ui/SummaryGraphs.h"
 #include "audit/ui/TitlePicture.h"
 #include "audit/ui/Twips.h"
 #include "audit/ui/WaitCursor.h"
@@ -32,10 +34,14 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quernal {
 
@@ -43,6 +49,16 @@ namespace {
 
 const QColor kDarkBlue(0, 0, 192);
 const QColor kDarkRed(192, 0, 0);
+
+const QString kAllApplicationsHeading =
+    "Listing of all applications on this PC as obtained from the information held within the files.";
+const QString kShortDateApplicationsHeading =
+    "Listing of all applications on this PC which have a short date structure.";
+const QString kHeadingTail(8, ' ');
+const QString kLookupFailed = "The Jet database can not display any records which include non text characters.";
+// The narrow columns of the file information grid: size, attributes, version, short dates.
+constexpr int kNarrowColumnTwips = 800;
+constexpr int kPagingButtonTopTwips = 4860;
 
 QPushButton* Button(const char* name, const QString& text, QWidget* parent)
 {
@@ -96,6 +112,9 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
 
 FrmMain::~FrmMain()
 {
+    // The grids read through the audit database, which goes before they do.
+    for (QueryGridModel* model : m_gridModels)
+        model->clear();
     delete m_authorisation;
 }
 
@@ -151,6 +170,11 @@ void FrmMain::buildPages()
     m_tabs->addTab(buildRemedialPage(), "Remedial Information");
     m_tabs->addTab(buildNextStepPage(), "Next Step");
     layout->addWidget(m_tabs);
+    for (std::size_t index = 0; index < m_grids.size(); ++index) {
+        m_grids[index] = m_tabs->findChild<QTableView*>(QString("DBGrid%1").arg(index + 1));
+        m_gridModels[index] = new QueryGridModel(m_grids[index]);
+        m_grids[index]->setModel(m_gridModels[index]);
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -195,14 +219,14 @@ QWidget* FrmMain::buildApplicationPage()
     auto* frame9 = new QGroupBox(page);
     frame9->setObjectName("Frame9");
     auto* heading = new QHBoxLayout(frame9);
-    heading->addWidget(TextLabel(
-        "Label40", "Listing of all applications on this PC as obtained from the information held within the files.",
-        frame9, kDarkBlue), 1);
+    m_label40 = TextLabel("Label40", kAllApplicationsHeading, frame9, kDarkBlue);
+    heading->addWidget(m_label40, 1);
     auto* ribbon = new QToolButton(frame9);
     ribbon->setObjectName("SSRibbon1");
     ribbon->setCheckable(true);
     ribbon->setText("Short dates");
     ribbon->setToolTip("Applications with a short date structure only");
+    connect(ribbon, &QToolButton::clicked, this, &FrmMain::OnRibbonClicked);
     heading->addWidget(ribbon);
     layout->addWidget(frame9, 0, 0, 1, 2);
     layout->addWidget(Grid("DBGrid4", page), 1, 0, 1, 2);
@@ -225,17 +249,22 @@ QWidget* FrmMain::buildSummaryPage()
 {
     auto* page = new QWidget;
     m_graphs = {
-        new Graph("Graph1", "Files with short dates/Total files", page),
-        new Graph("Graph2", "File  types  with  short  dates", page),
-        new Graph("Graph3", "Files with short dates by vendor", page),
-        new Graph("Graph4", "File location by type", page),
+        new Graph("Graph1", "Files with short dates/Total files", Graph::Style::Pie, Qt::AlignBottom, page),
+        new Graph("Graph2", "File  types  with  short  dates", Graph::Style::Columns, Qt::AlignRight, page),
+        new Graph("Graph3", "Files with short dates by vendor", Graph::Style::Pie, Qt::AlignRight, page),
+        new Graph("Graph4", "File location by type", Graph::Style::Pie, Qt::AlignRight, page),
     };
     PlaceInTwips(*m_graphs[3], 120, 3600, 6255, 1455);
+    // The location graph's top edge runs under the file type graph; its column names stay in
+    // front.
+    m_graphs[1]->raise();
     QPushButton* more = Button("Command15", "&More >>", page);
     QPushButton* prev = Button("Command16", "<< &Prev.", page);
-    PlaceInTwips(*prev, 6480, 4860, 915, 375);
-    PlaceInTwips(*more, 7440, 4860, 915, 375);
+    PlaceInTwips(*prev, 6480, kPagingButtonTopTwips, 915, 375);
+    PlaceInTwips(*more, 7440, kPagingButtonTopTwips, 915, 375);
     prev->setEnabled(false);
+    connect(more, &QPushButton::clicked, this, [this] { ShowVendorGraph(true); });
+    connect(prev, &QPushButton::clicked, this, [this] { ShowVendorGraph(false); });
     return page;
 }
 
@@ -283,15 +312,16 @@ QWidget* FrmMain::buildRemedialPage()
     heading->setMinimumHeight(text1->sizeHint().height() + 4);
     m_list3 = new QListWidget(page);
     m_list3->setObjectName("List3");
-    m_dbGrid1 = Grid("DBGrid1", page);
-    m_dbGrid1Model = new RecordGridModel(m_dbGrid1);
-    m_dbGrid1->setModel(m_dbGrid1Model);
+    // An entry wider than the list brings up the horizontal scroll bar.
+    m_list3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_list3, &QListWidget::itemClicked, this, &FrmMain::OnCompanyClicked);
+    QTableView* dbGrid1 = Grid("DBGrid1", page);
     auto* company = new QVBoxLayout;
     company->setSpacing(0);
     company->addWidget(heading);
     company->addWidget(m_list3);
     layout->addLayout(company, 1, 0);
-    layout->addWidget(m_dbGrid1, 1, 1, 1, 2);
+    layout->addWidget(dbGrid1, 1, 1, 1, 2);
     QTableView* dbGrid2 = Grid("DBGrid2", page);
     dbGrid2->hide();
     layout->addWidget(dbGrid2, 1, 0, 1, 3);
@@ -302,7 +332,10 @@ QWidget* FrmMain::buildRemedialPage()
     QPushButton* prev = Button("Command18", "<< &Prev", page);
     prev->setEnabled(false);
     buttons->addWidget(prev);
-    buttons->addWidget(Button("Command19", "&More >>", page));
+    QPushButton* more = Button("Command19", "&More >>", page);
+    buttons->addWidget(more);
+    connect(prev, &QPushButton::clicked, this, [this] { ShowRemedialView(false); });
+    connect(more, &QPushButton::clicked, this, [this] { ShowRemedialView(true); });
     buttons->addStretch();
     buttons->addWidget(Button("Command10", "Print", page));
     QPushButton* printUser = Button("Command9", "Print", page);
@@ -414,7 +447,7 @@ void FrmMain::BindDataSources()
 
 void FrmMain::FillOwnerList()
 {
-    quernal::FillOwnerList(*m_data9, *m_list3, *m_dbGrid1Model);
+    quernal::FillOwnerList(*m_data9, *m_list3, *m_gridModels[0]);
 }
 
 int FrmMain::GetDriveInfo(const std::string& root)
@@ -488,9 +521,161 @@ void FrmMain::OnPageChanged(int page)
             graph->hide();
         QCoreApplication::processEvents();
         break;
+    case kApplicationPage:
+        OpenApplicationPage();
+        break;
+    case kFileInformationPage:
+        OpenFileInformationPage();
+        break;
+    case kSummaryPage:
+        OpenSummaryPage();
+        break;
+    case kRemedialPage:
+        OpenRemedialPage();
+        break;
     default:
         break;
     }
+}
+
+bool FrmMain::ShowGrid(int number, DataSource& source)
+{
+    const WaitCursor hourglass;
+    try {
+        gridModel(number)->show(source);
+        return true;
+    } catch (const StoreError& error) {
+        gridModel(number)->clear();
+        MessageBox::show(QString::fromStdString(error.what()), this);
+        return false;
+    }
+}
+
+void FrmMain::SetColumnShares(QTableView& grid, double firstShare)
+{
+    const int width = grid.viewport()->width();
+    const int first = static_cast<int>(std::lround(width * firstShare));
+    grid.setColumnWidth(0, first);
+    grid.setColumnWidth(1, width - first);
+}
+
+void FrmMain::OpenApplicationPage()
+{
+    // The ribbon button and the heading keep their state: the page starts on all applications.
+    BindAllApplications(*m_data10);
+    if (ShowGrid(4, *m_data10))
+        SetColumnShares(*m_grids[3], 0.5);
+}
+
+void FrmMain::OnRibbonClicked(bool pressed)
+{
+    QPalette palette = m_label40->palette();
+    palette.setColor(QPalette::WindowText, pressed ? kDarkRed : kDarkBlue);
+    m_label40->setPalette(palette);
+    m_label40->setText((pressed ? kShortDateApplicationsHeading : kAllApplicationsHeading) + kHeadingTail);
+    if (pressed)
+        BindApplicationsWithShortDates(*m_data10);
+    else
+        BindAllApplications(*m_data10);
+    if (ShowGrid(4, *m_data10))
+        SetColumnShares(*m_grids[3], 0.5);
+}
+
+void FrmMain::OpenFileInformationPage()
+{
+    BindFileInformation(*m_data10);
+    if (!ShowGrid(3, *m_data10))
+        return;
+    // The narrow columns never clip their headings; the file name takes the width left over.
+    QTableView& grid = *m_grids[2];
+    const int narrow = TwipsToPixelsX(kNarrowColumnTwips, &grid);
+    for (const int column : {1, 2, 5, 6})
+        grid.setColumnWidth(column, std::max(narrow, grid.horizontalHeader()->sectionSizeHint(column)));
+    int others = 0;
+    for (int column = 1; column < gridModel(3)->columnCount(); ++column)
+        others += grid.columnWidth(column);
+    // The vertical scroll bar a long list brings takes its width from the columns too.
+    int available = grid.viewport()->width();
+    const bool scrolls = !gridModel(3)->allRowsCounted() ||
+                         gridModel(3)->rowCount() * grid.verticalHeader()->defaultSectionSize() > grid.viewport()->height();
+    if (scrolls && !grid.verticalScrollBar()->isVisible())
+        available -= grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    grid.setColumnWidth(0, std::max(grid.horizontalHeader()->sectionSizeHint(0), available - others));
+}
+
+void FrmMain::OpenSummaryPage()
+{
+    if (!ChartsLoaded)
+        ComputeGraphs();
+    ShowVendorGraph(false);
+}
+
+void FrmMain::ComputeGraphs()
+{
+    const WaitCursor hourglass;
+    try {
+        ComputeSummaryGraphs(*m_data3, *m_data10, *m_data11, m_graphs);
+        ChartsLoaded = true;
+    } catch (const StoreError& error) {
+        MessageBox::show(QString::fromStdString(error.what()), this);
+    }
+}
+
+void FrmMain::ShowVendorGraph(bool vendorsAlone)
+{
+    m_graphs[2]->setVisible(vendorsAlone);
+    for (Graph* graph : {m_graphs[0], m_graphs[1], m_graphs[3]})
+        graph->setVisible(!vendorsAlone);
+    auto* more = findChild<QPushButton*>("Command15");
+    auto* prev = findChild<QPushButton*>("Command16");
+    more->setEnabled(!vendorsAlone);
+    prev->setEnabled(vendorsAlone);
+    for (QPushButton* button : {more, prev}) {
+        const QRect place = button->geometry();
+        button->move(place.x(), TwipsToPixelsY(kPagingButtonTopTwips, button));
+    }
+}
+
+void FrmMain::OpenRemedialPage()
+{
+    BindRemediableFiles(*m_data10);
+    ShowGrid(2, *m_data10);
+    ShowRemedialView(false);
+}
+
+void FrmMain::ShowRemedialView(bool userFiles)
+{
+    for (const char* name : {"Frame7", "DBGrid2", "Command9"})
+        m_tabs->findChild<QWidget*>(name)->setVisible(userFiles);
+    for (const char* name : {"Frame8", "DBGrid1", "Command14", "Text1", "Command10", "List3"})
+        m_tabs->findChild<QWidget*>(name)->setVisible(!userFiles);
+    findChild<QPushButton*>("Command18")->setEnabled(userFiles);
+    findChild<QPushButton*>("Command19")->setEnabled(!userFiles);
+    // A grid hidden until now has no width yet: the page is laid out before it is measured.
+    m_tabs->widget(kRemedialPage)->layout()->activate();
+    SetColumnShares(*m_grids[userFiles ? 1 : 0], 0.75);
+}
+
+void FrmMain::OnCompanyClicked(QListWidgetItem* item)
+{
+    const std::string company = item->text().toStdString();
+    {
+        const WaitCursor hourglass;
+        try {
+            if (company == "Unknown")
+                BindUnknownOwnerFiles(*m_data9);
+            else
+                BindCompanyFiles(*m_data9, company);
+            gridModel(1)->show(*m_data9);
+        } catch (const StoreError&) {
+            BindNoFiles(*m_data9);
+            ShowGrid(1, *m_data9);
+            MessageBox::show(MessageBox::Box{QString(), MessageBox::Icon::Warning, MessageBox::Buttons::Ok,
+                                             kLookupFailed},
+                             this);
+        }
+    }
+    SetColumnShares(*m_grids[0], 0.75);
 }
 
 void FrmMain::ShowAuthorisation()
@@ -515,6 +700,11 @@ void FrmMain::SetCleanDatabaseVisible(bool visible)
 
 void FrmMain::SetPagesEnabled(bool enabled)
 {
+    // A grid's open read would hold back the scan's writes to the audit database.
+    if (!enabled) {
+        for (QueryGridModel* model : m_gridModels)
+            model->releaseRead();
+    }
     m_tabs->setEnabled(enabled);
 }
 

@@ -18,7 +18,9 @@
 #include <string>
 
 class QAction;
+class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -28,7 +30,7 @@ namespace quernal {
 class CheckFilesPage;
 class CheckFilesStartUp;
 class Graph;
-class RecordGridModel;
+class QueryGridModel;
 class SystemInfoPanel;
 
 // "TQX 2000 PC Audit": the audit's main window with its nine pages. Load() is the program's
@@ -66,10 +68,14 @@ public:
     CheckFilesPage* checkFilesPage() const { return m_checkFilesPage; }
     SystemInfoPanel& systemInfoPanel() const { return *m_systemInfo; }
     Graph* graph(int number) const { return m_graphs.at(static_cast<std::size_t>(number - 1)); }
+    // The grid models of DBGrid1 to DBGrid4.
+    QueryGridModel* gridModel(int number) const { return m_gridModels.at(static_cast<std::size_t>(number - 1)); }
     QAction* mnuCleanDB() const { return m_mnuCleanDB; }
 
     // Company list and its grid, after start-up and after every scan run.
     void FillOwnerList() override;
+    // The four summary graphs and GraphsInfo, worked out again from the databases.
+    void ComputeGraphs();
     // The drive panel for one drive; the drive-list change runs it.
     int GetDriveInfo(const std::string& root);
     void SavePCInfo();
@@ -119,6 +125,18 @@ private:
     void PlaceGraphs();
     void CheckAuditDatabase();
     void OnPageChanged(int page);
+    void OpenApplicationPage();
+    void OpenFileInformationPage();
+    void OpenSummaryPage();
+    void OpenRemedialPage();
+    void OnRibbonClicked(bool pressed);
+    void OnCompanyClicked(QListWidgetItem* item);
+    void ShowVendorGraph(bool vendorsAlone);
+    void ShowRemedialView(bool userFiles);
+    // Shows a grid's data source in it; false, after a box with the store's text, when the
+    // query cannot be run.
+    bool ShowGrid(int number, DataSource& source);
+    void SetColumnShares(QTableView& grid, double firstShare);
     void ShowAuthorisation();
     void OnUpdateShortDate();
     void OnReports();
@@ -142,8 +160,9 @@ private:
     SystemInfoPanel* m_systemInfo = nullptr;
     std::array<Graph*, 4> m_graphs{};
     QListWidget* m_list3 = nullptr;
-    RecordGridModel* m_dbGrid1Model = nullptr;
-    QTableView* m_dbGrid1 = nullptr;
+    std::array<QTableView*, 4> m_grids{};
+    std::array<QueryGridModel*, 4> m_gridModels{};
+    QLabel* m_label40 = nullptr;
     QAction* m_mnuCleanDB = nullptr;
     Identity m_identity;
     QPointer<FrmAuth> m_authorisation;

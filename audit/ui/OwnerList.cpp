@@ -1,22 +1,12 @@
 #include "audit/ui/OwnerList.h"
 
+#include "audit/store/AuditQueries.h"
 #include "audit/store/DataSource.h"
-#include "audit/ui/RecordGridModel.h"
+#include "audit/ui/QueryGridModel.h"
 
 #include <QListWidget>
 
 namespace quernal {
-
-const char* const kOwnerListQuery =
-    "SELECT First(FileInfo.CompName) AS CompName FROM FileInfo"
-    " GROUP BY FileInfo.CompName"
-    " HAVING Count(FileInfo.CompName) > 0 AND Sum(FileInfo.NoSDates) > 0"
-    " ORDER BY Count(FileInfo.CompName) DESC";
-
-const char* const kFirstCompanyFilesQuery =
-    "SELECT FileComp.PathName AS File, FileComp.Hex AS Hex"
-    " FROM FileComp LEFT JOIN FileInfo ON FileComp.PathName = FileInfo.PathName"
-    " WHERE FileInfo.CompName = ?1 AND FileInfo.Copyright = 1";
 
 std::optional<std::vector<std::string>> ReadOwnerList(DataSource& source)
 {
@@ -36,7 +26,7 @@ std::optional<std::vector<std::string>> ReadOwnerList(DataSource& source)
     return owners;
 }
 
-void FillOwnerList(DataSource& data9, QListWidget& list3, RecordGridModel& dbGrid1)
+void FillOwnerList(DataSource& data9, QListWidget& list3, QueryGridModel& dbGrid1)
 {
     if (const auto owners = ReadOwnerList(data9)) {
         list3.clear();
@@ -44,9 +34,8 @@ void FillOwnerList(DataSource& data9, QListWidget& list3, RecordGridModel& dbGri
             list3.addItem(QString::fromStdString(owner));
     }
     const std::string first = list3.count() > 0 ? list3.item(0)->text().toStdString() : std::string();
-    data9.setRecordSource(kFirstCompanyFilesQuery, {FieldValue(first)});
-    data9.refresh();
-    dbGrid1.load(data9);
+    BindOwnedCompanyFiles(data9, first);
+    dbGrid1.show(data9);
 }
 
 } // namespace quernal

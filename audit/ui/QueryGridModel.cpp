@@ -1,0 +1,123 @@
+#include "audit/ui/QueryGridModel.h"
+
+#include "audit/store/DataSource.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace quernal {
+
+namespace {
+
+// Long enough to count a million file records, short enough that a page opens at once.
+constexpr std::chrono::milliseconds kCountBudget{150};
+// A few screens up and down of the place the user looks at.
+constexpr std::size_t kChunksKept = 16;
+
+} // namespace
+
+QueryGridModel::~QueryGridModel() = default;
+
+void QueryGridModel::show(const DataSource& source)
+{
+    beginResetModel();
+    m_chunks.clear();
+    m_chunksByAge.clear();
+    m_window = std::make_unique<QueryWindow>(source.database(), source.recordSource(), source.recordSourceValues());
+    if (const auto rows = m_window->countWithin(kCountBudget)) {
+        m_rows = static_cast<int>(std::min<std::size_t>(*rows, static_cast<std::size_t>(INT_MAX)));
+        m_allCounted = true;
+    } else {
+        m_rows = 0;
+        m_allCounted = false;
+    }
+    endResetModel();
+}
+
+void QueryGridModel::clear()
+{
+    beginResetModel();
+    m_window.reset();
+    m_chunks.clear();
+    m_chunksByAge.clear();
+    m_rows = 0;
+    m_allCounted = true;
+    endResetModel();
+}
+
+void QueryGridModel::releaseRead()
+{
+    if (m_window)
+        m_window->release();
+}
+
+const QueryGridModel::Chunk& QueryGridModel::chunk(int number) const
+{
+    if (const auto found = m_chunks.find(number); found != m_chunks.end())
+        return found->second;
+    if (m_chunks.size() >= kChunksKept) {
+        m_chunks.erase(m_chunksByAge.front());
+        m_chunksByAge.pop_front();
+    }
+    m_chunksByAge.push_back(number);
+    return m_chunks[number] = m_window->read(static_cast<std::size_t>(number) * kChunkRows, kChunkRows);
+}
+
+int QueryGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int QueryGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_window ? 0 : static_cast<int>(m_window->headings().size());
+}
+
+QVariant QueryGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !m_window || index.row() >= m_rows)
+        return {};
+    const Chunk& rows = chunk(index.row() / kChunkRows);
+    const auto offset = static_cast<std::size_t>(index.row() % kChunkRows);
+    // Rows deleted since the count leave the end of the grid empty until it is shown again.
+    if (offset >= rows.size())
+        return {};
+    const FieldValue& field = rows[offset][static_cast<std::size_t>(index.column())];
+    if (field.isBool())
+        return field.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return QString::fromStdString(field.toText());
+}
+
+QVariant QueryGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (m_window && section >= 0 && section < columnCount())
+        return QString::fromStdString(m_window->headings()[static_cast<std::size_t>(section)]);
+    return {};
+}
+
+bool QueryGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_allCounted;
+}
+
+void QueryGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_allCounted)
+        return;
+    const int number = m_rows / kChunkRows;
+    const Chunk& rows = chunk(number);
+    const int added = static_cast<int>(rows.size()) - m_rows % kChunkRows;
+    if (rows.size() < static_cast<std::size_t>(kChunkRows))
+        m_allCounted = true;
+    if (added <= 0)
+        return;
+    beginInsertRows({}, m_rows, m_rows + added - 1);
+    m_rows += added;
+    endInsertRows();
+}
+
+} // namespace quernal

@@ -1,0 +1,64 @@
+#include "audit/store/DataSource.h"
+#include "audit/ui/Graph.h"
+#include "audit/ui/QueryGridModel.h"
+#include "tests/audit/ui/GuiTest.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <QPieSeries>
+
+namespace quernal {
+namespace {
+
+class GraphAndGridTest : public tqxtest::GuiTest {};
+
+TEST_F(GraphAndGridTest, SettingAPointKeepsTheTextsOfTheOthers)
+{
+    Graph graph("Graph3", "Files with short dates by vendor", Graph::Style::Pie);
+    SetGraphPoint("40.00%", "Acme", 40.0f, graph, 1, 1);
+    SetGraphPoint("60.00%", "Others", 60.0f, graph, 1, 2);
+    // An empty legend text leaves the point's legend as it was.
+    SetGraphPoint("", "Acme Corp", 45.0f, graph, 1, 1);
+    ASSERT_EQ(graph.numPoints(), 2);
+    EXPECT_EQ(graph.point(1).label, "Acme Corp");
+    EXPECT_EQ(graph.point(1).legend, "40.00%");
+    EXPECT_EQ(graph.point(1).value, 45.0);
+    EXPECT_EQ(graph.point(2).label, "Others");
+    EXPECT_EQ(graph.point(2).legend, "60.00%");
+
+    graph.setNumPoints(1);
+    graph.DrawGraph();
+    ASSERT_EQ(graph.chart()->series().size(), 1);
+    auto* pie = qobject_cast<QPieSeries*>(graph.chart()->series().front());
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), 1);
+    EXPECT_EQ(pie->slices().front()->label(), "40.00%  Acme Corp");
+}
+
+TEST_F(GraphAndGridTest, AListTooLongToCountQuicklyGrowsAsItIsFetched)
+{
+    tqxtest::TempProgramFolder folder;
+    Database audit = folder.open(AuditDb::TqxAudit);
+    {
+        Database::Transaction transaction(audit);
+        Statement& insert = audit.statement("INSERT INTO FileInfo (PathName, Size) VALUES (?1, ?2)");
+        for (int file = 0; file < 4000; ++file)
+            insert.bindAll({"/f/" + std::to_string(file), file}).run();
+        transaction.commit();
+    }
+    // Sixteen million rows: far more than can be counted before the grid must show.
+    DataSource pairs(audit, "SELECT a.Size AS First, b.Size AS Second FROM FileInfo a, FileInfo b");
+    QueryGridModel model;
+    model.show(pairs);
+    EXPECT_FALSE(model.allRowsCounted());
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 2 * QueryGridModel::kChunkRows);
+    EXPECT_EQ(model.index(300, 1).data().toString(), "300");
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "First");
+    model.clear();
+}
+
+} // namespace
+} // namespace quernal
