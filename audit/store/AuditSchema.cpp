@@ -144,6 +144,12 @@ std::string CreateTableSql(const TableDef& table)
     return sql + ")";
 }
 
+std::string CreateIndexSql(const IndexDef& index)
+{
+    return std::string("CREATE INDEX ") + QuotedIdentifier(index.name) + " ON " + QuotedIdentifier(index.table) +
+           " (" + index.columns + ")";
+}
+
 // Whether a path field of a file made by an earlier setup still compares without case.
 bool ComparesWithoutCase(Database& database, const char* table, const char* column)
 {
@@ -217,11 +223,8 @@ void CreateSchema(Database& database, AuditDb db)
     Database::Transaction transaction(database);
     for (const TableDef& table : schema.tables)
         database.execute(CreateTableSql(table).c_str());
-    for (const IndexDef& index : schema.indexes) {
-        std::string sql = std::string("CREATE INDEX ") + QuotedIdentifier(index.name) + " ON " + QuotedIdentifier(index.table) + " (" +
-                          index.columns + ")";
-        database.execute(sql.c_str());
-    }
+    for (const IndexDef& index : schema.indexes)
+        database.execute(CreateIndexSql(index).c_str());
     for (const ViewDef& view : schema.views) {
         std::string sql = std::string("CREATE VIEW ") + QuotedIdentifier(view.name) + " AS " + view.select;
         database.execute(sql.c_str());
@@ -252,6 +255,12 @@ bool UpgradeSchema(Database& database, AuditDb db)
                 changes.push_back("CREATE INDEX " + QuotedIdentifier(index) + " ON " +
                               QuotedIdentifier(table.name) + " (" + QuotedIdentifier(field.name) + " COLLATE BINARY)");
         }
+    }
+    // Indexes added since keep the result pages' lookups seeks on a long history too; adding
+    // one changes no row.
+    for (const IndexDef& index : schema.indexes) {
+        if (database.hasTable(index.table) && !HasIndex(database, index.name))
+            changes.push_back(CreateIndexSql(index));
     }
     if (changes.empty())
         return false;

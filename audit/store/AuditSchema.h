@@ -49,8 +49,8 @@ FieldKind KindOfField(const std::string& table, const std::string& field);
 void CreateSchema(Database& database, AuditDb db);
 
 // Brings a file made by an earlier setup up to the current schema without touching its rows:
-// adds the tables added since, and an exact index for each path field that was made to compare
-// without case. A file that lacks any other table is not ours, and is left for the caller to
+// adds the tables and indexes added since, and an exact index for each path field that was made
+// to compare without case. A file that lacks any other table is not ours, and is left for the caller to
 // refuse. Returns false when nothing needed doing.
 bool UpgradeSchema(Database& database, AuditDb db);
 

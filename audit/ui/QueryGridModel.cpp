@@ -13,8 +13,17 @@ namespace {
 constexpr std::chrono::milliseconds kCountBudget{150};
 // A few screens up and down of the place the user looks at.
 constexpr std::size_t kChunksKept = 16;
+// Scrolling reads on through the open statement; a pause this long ends the read.
+constexpr std::chrono::milliseconds kIdleReadKept{500};
 
 } // namespace
+
+QueryGridModel::QueryGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_idleRead.setSingleShot(true);
+    m_idleRead.setInterval(kIdleReadKept);
+    connect(&m_idleRead, &QTimer::timeout, this, &QueryGridModel::releaseRead);
+}
 
 QueryGridModel::~QueryGridModel() = default;
 
@@ -60,6 +69,7 @@ const QueryGridModel::Chunk& QueryGridModel::chunk(int number) const
         m_chunksByAge.pop_front();
     }
     m_chunksByAge.push_back(number);
+    m_idleRead.start();
     return m_chunks[number] = m_window->read(static_cast<std::size_t>(number) * kChunkRows, kChunkRows);
 }
 

@@ -3,6 +3,7 @@
 #include "audit/store/QueryWindow.h"
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -23,15 +24,16 @@ class QueryGridModel : public QAbstractTableModel {
 public:
     static constexpr int kChunkRows = 256;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit QueryGridModel(QObject* parent = nullptr);
     ~QueryGridModel() override;
 
     // Shows the rows of the source's record source; the source itself is not refreshed.
     void show(const DataSource& source);
     // No columns and no rows.
     void clear();
-    // Ends the open read of the database (before a scan writes it); the grid reads again
-    // when it next needs rows.
+    // Ends the open read of the database; the grid reads again when it next needs rows. Done
+    // before a scan of this window writes, and by itself once the grid has read nothing for a
+    // moment, since an open read holds back every writer of the file, a command-line scan too.
     void releaseRead();
     // Whether every row has been counted (the grid's length is final).
     bool allRowsCounted() const { return m_allCounted; }
@@ -52,6 +54,7 @@ private:
     bool m_allCounted = true;
     mutable std::map<int, Chunk> m_chunks;
     mutable std::deque<int> m_chunksByAge;
+    mutable QTimer m_idleRead;
 };
 
 } // namespace quernal

@@ -234,7 +234,7 @@ TEST(ProgramFolderSetup, AFileInTheWayOfTheFolderIsReportedClearly)
                 HasSubstr("Cannot create the program folder"));
 }
 
-TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndExactPathIndexesAndKeepsItsRows)
+TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndIndexesAndKeepsItsRows)
 {
     tqxtest::TempProgramFolder folder;
     {
@@ -251,6 +251,9 @@ TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndExactPathIndexesAndKeepsItsR
     Statement index = log.prepare("SELECT sql FROM sqlite_master WHERE name = 'FilesDiag_Fname_Exact'");
     ASSERT_TRUE(index.step());
     EXPECT_THAT(index.columnText(0), HasSubstr("COLLATE BINARY"));
+    Statement added = log.prepare("SELECT count(*) FROM sqlite_master WHERE name IN ('FilesDiag_Fname', 'FilesDiag_Positive')");
+    ASSERT_TRUE(added.step());
+    EXPECT_EQ(added.columnInteger(0), 2) << "the indexes a file made earlier lacks are added";
     Statement rows = log.prepare("SELECT count(*) FROM FilesDiag WHERE Fname = '/a/Report.doc' COLLATE BINARY");
     ASSERT_TRUE(rows.step());
     EXPECT_EQ(rows.columnInteger(0), 1);
