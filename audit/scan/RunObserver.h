@@ -34,6 +34,12 @@ public:
     // Bytes of the file set done so far, against the total the pre-count found (0 when it
     // found nothing); the page turns them into its percentage with its display rules.
     virtual void ShowProgress(std::int64_t /*bytesDone*/, std::int64_t /*totalBytes*/) {}
+    // While the file set is counted: what the count has found so far. Called often; a page
+    // shows it a few times a second.
+    virtual void ShowCountingProgress(std::int64_t /*files*/, std::int64_t /*bytes*/) {}
+    // A file that could not be read or a folder that could not be listed; it is recorded in
+    // ScanErrors and counted in the run's summary.
+    virtual void ShowUnreadable(const std::string& /*path*/, const std::string& /*reason*/, bool /*folder*/) {}
 
     // A box the user must see: the critical "TQX 2000" box with these lines (joined CR LF in a
     // box). Used for a file that vanished before its pass and a single file that is missing.

@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -145,6 +146,9 @@ private:
     RecordGridModel* m_dbGrid1Model = nullptr;
     QTableView* m_dbGrid1 = nullptr;
     QAction* m_mnuCleanDB = nullptr;
+    // What a run disabled, to be given back as it was when the run ends.
+    std::vector<bool> m_tabsEnabledBeforeRun;
+    bool m_cleanDBEnabledBeforeRun = false;
     Identity m_identity;
     QPointer<FrmAuth> m_authorisation;
     HostRunEnvironment m_runHost;

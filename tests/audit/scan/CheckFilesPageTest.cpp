@@ -178,6 +178,9 @@ protected:
         SelectFolder(data);
         page->RunSelectionChangeHandlers();
         page->resize(page->minimumSize());
+        // Walking down to the test folder entered the removable drive, whose warning is not
+        // what the tests look at.
+        boxes().clear();
     }
 
     void SelectFolder(const std::string& folder)
@@ -222,6 +225,12 @@ protected:
         Press("Command12");
         ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
     }
+    // The file list once it shows the whole folder: it is read on a thread of its own.
+    std::vector<std::string> fileListTexts()
+    {
+        EXPECT_TRUE(WaitFor([&] { return !page->fileListLoading(); }));
+        return listTexts("FileList");
+    }
     std::vector<std::string> listTexts(const char* name)
     {
         std::vector<std::string> texts;
@@ -259,7 +268,7 @@ TEST_F(CheckFilesPageTest, StartsInTheSelectionLayoutOnTheFolder)
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), "*.exe; *.com; *.dll; *.vbx; *.ocx; *.oca");
     // The file list follows its own rules: "*.*" lists names without a dot too, sorted.
-    EXPECT_EQ(listTexts("FileList"),
+    EXPECT_EQ(fileListTexts(),
               (std::vector<std::string>{"a.doc", "notes.txt", "page.html", "readme", "report.doc", "tool.exe"}));
     EXPECT_EQ(control<QComboBox>("Drive1")->currentText().toStdString(), temp.path() + " [STICK]");
     SavePicture(*page, "check-files-selection.png");
@@ -273,27 +282,27 @@ TEST_F(CheckFilesPageTest, PatternBoxFileListAndFileTypeListFeedEachOther)
     text7->setText("readme.txt");
     EXPECT_EQ(text("TxtForm1_Searching").toStdString(), data + "/readme.txt");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"notes.txt"});
 
     // An extension longer than three characters leaves the file list as it is.
     text7->setText("report.html");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"notes.txt"});
 
     // "data.*" lists with "*ta.*", the last four characters.
     text7->setText("data.*");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_TRUE(listTexts("FileList").empty());
+    EXPECT_TRUE(fileListTexts().empty());
 
     auto* combo = control<QComboBox>("Combo1");
     combo->setCurrentIndex(2);
     emit combo->activated(2);
     EXPECT_EQ(text("Text7"), "*.exe;*.com;*.dll;*.vbx;*.ocx;*.oca");
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"tool.exe"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"tool.exe"});
 
     combo->setCurrentIndex(0);
     emit combo->activated(0);
-    EXPECT_EQ(listTexts("FileList").size(), 6u);
+    EXPECT_EQ(fileListTexts().size(), 6u);
 
     auto* fileList = control<QListWidget>("FileList");
     fileList->setCurrentRow(4);
