@@ -522,7 +522,7 @@ void FrmMain::SetPagesEnabled(bool enabled)
         m_tabsEnabledBeforeRun.clear();
         for (int page = 0; page < m_tabs->count(); ++page) {
             m_tabsEnabledBeforeRun.push_back(m_tabs->isTabEnabled(page));
-            if (page != m_tabs->currentIndex())
+            if (page != kCheckFilesPage)
                 m_tabs->setTabEnabled(page, false);
         }
         m_cleanDBEnabledBeforeRun = m_mnuCleanDB->isEnabled();
