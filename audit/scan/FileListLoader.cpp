@@ -88,8 +88,11 @@ void FileListLoader::AddSlice()
     const std::size_t end = std::min(m_pending.size(), m_next + kSliceItems);
     for (; m_next < end; ++m_next) {
         Entry& entry = m_pending[m_next];
-        auto* item = new QListWidgetItem(entry.shown, &m_list);
+        // The name goes in before the item joins the list: data set on a listed item makes the
+        // list look the item up, which costs more the longer the list is.
+        auto* item = new QListWidgetItem(entry.shown);
         item->setData(kNameRole, QByteArray::fromStdString(entry.name));
+        m_list.addItem(item);
     }
     if (m_next < m_pending.size()) {
         m_slices->start();
