@@ -5,11 +5,13 @@
 #include "audit/scan/ByteCountText.h"
 #include "audit/scan/CheckFilesHost.h"
 #include "audit/scan/DriveMessages.h"
+#include "audit/scan/FileListLoader.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/FolderListBox.h"
 #include "audit/scan/FolderListing.h"
 #include "audit/scan/FrmSummary.h"
 #include "audit/scan/HexViewer.h"
+#include "audit/scan/MountWatch.h"
 #include "audit/scan/PageRunObserver.h"
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
@@ -38,6 +40,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace quernal {
 
@@ -48,6 +52,8 @@ constexpr int kFloppyRole = Qt::UserRole + 1;
 // The page's timer: often enough for five animation pictures a second and a clock that
 // never lags a second behind, rare enough to cost nothing.
 constexpr int kTimerMilliseconds = 100;
+// The count in progress changes the frame a few times a second, slow enough to be read.
+constexpr int kCountShownMilliseconds = 250;
 constexpr int kProgressBarWidthTwips = 7455;
 constexpr int kPageWidthTwips = 8280;
 constexpr int kPageHeightTwips = 4950;
@@ -112,6 +118,8 @@ CheckFilesPage::CheckFilesPage(const HostServices& host, CheckFilesHost& window,
     if (DirList->setPath(start) != 0)
         DirList->setPath("/");
     SelectDriveOf(DirList->path());
+    auto* mounts = new MountWatch(this);
+    connect(mounts, &MountWatch::mountsChanged, this, &CheckFilesPage::OnMountsChanged);
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerMilliseconds);
     connect(m_timer, &QTimer::timeout, this, &CheckFilesPage::OnTimer);
@@ -143,6 +151,8 @@ void CheckFilesPage::BuildControls()
     Text7->setObjectName("Text7");
     FileList = new QListWidget(this);
     FileList->setObjectName("FileList");
+    m_fileListLoader = new FileListLoader(*FileList, this);
+    connect(m_fileListLoader, &FileListLoader::filled, this, &CheckFilesPage::fileListFilled);
     Label27 = MakeLabel(this, "Label27", "List Files of Type");
     Combo1 = new QComboBox(this);
     Combo1->setObjectName("Combo1");
@@ -178,6 +188,8 @@ void CheckFilesPage::BuildControls()
         value->setFont(bold);
     }
     Label30 = MakeLabel(this, "Label30", "Searching...");
+    CmdStop = new QPushButton("&Stop", this);
+    CmdStop->setObjectName("CmdStop");
 
     Label1 = MakeLabel(this, "Label1", QString());
     Label1->setFrameShape(QFrame::Box);
@@ -222,16 +234,22 @@ void CheckFilesPage::BuildControls()
     Command2->setObjectName("Command2");
     Command1 = new QPushButton("Diagnostic Results", this);
     Command1->setObjectName("Command1");
+    LblStopped = MakeLabel(this, "LblStopped", QString());
+    LblUnreadableFiles = MakeLabel(this, "LblUnreadableFiles", QString());
+    LblUnreadableFolders = MakeLabel(this, "LblUnreadableFolders", QString());
+    CmdUnreadable = new QPushButton("Show &List", this);
+    CmdUnreadable->setObjectName("CmdUnreadable");
 
     // The design's first layout: the selection.
-    Show({Text6, Frame10, Label30, Label1, ProgressBar1, Label23, lblProcent, lblProcent1, Label31, Text2, Label22,
-          Label8, LstForm1_Results, LstForm2_Results, Command1, Command2},
+    Show({Text6, Frame10, Label30, CmdStop, Label1, ProgressBar1, Label23, lblProcent, lblProcent1, Label31, Text2,
+          Label22, Label8, LstForm1_Results, LstForm2_Results, Command1, Command2, LblStopped, LblUnreadableFiles,
+          LblUnreadableFolders, CmdUnreadable},
          false);
     for (QLabel* image : Images)
         image->hide();
 
     connect(Drive1, &QComboBox::activated, this, [this] { OnDrive1Change(); });
-    connect(DirList, &FolderListBox::pathChanged, this, &CheckFilesPage::OnDirListChange);
+    connect(DirList, &FolderListBox::folderChosen, this, &CheckFilesPage::OnFolderActivated);
     connect(FileList, &QListWidget::itemClicked, this, &CheckFilesPage::OnFileListClick);
     connect(Text7, &QLineEdit::textChanged, this, &CheckFilesPage::OnText7Change);
     connect(Text7, &QLineEdit::returnPressed, this, &CheckFilesPage::OnText7Enter);
@@ -239,6 +257,9 @@ void CheckFilesPage::BuildControls()
     connect(Command12, &QPushButton::clicked, this, &CheckFilesPage::OnCheckSelectedFiles);
     connect(Command2, &QPushButton::clicked, this, &CheckFilesPage::OnCheckMoreFiles);
     connect(Command1, &QPushButton::clicked, this, &CheckFilesPage::OnDiagnosticResults);
+    connect(CmdStop, &QPushButton::clicked, this, &CheckFilesPage::OnStop);
+    connect(CmdUnreadable, &QPushButton::clicked, this,
+            [this] { (new UnreadableListDialog(m_coverage.entries, this))->show(); });
     for (QListWidget* results : {LstForm1_Results, LstForm2_Results}) {
         connect(results, &QListWidget::itemDoubleClicked, this, [this, results] { OpenResultInHexViewer(*results); });
         results->viewport()->installEventFilter(this);
@@ -276,6 +297,7 @@ void CheckFilesPage::PlaceControls()
     PlaceInTwips(*Label30, 5160, 2475, 3000, 255);
     PlaceInTwips(*Label31, 5160, 2850, 1560, 255);
     PlaceInTwips(*Text2, 6840, 2805, 1320, 315);
+    PlaceInTwips(*CmdStop, 6840, 3240, 1320, 435);
     for (QLabel* image : Images)
         PlaceInTwips(*image, 5160, 3225, 480, 480);
     PlaceInTwips(*Label1, 120, 3840, 7455, 375);
@@ -283,11 +305,16 @@ void CheckFilesPage::PlaceControls()
     PlaceInTwips(*lblProcent1, 7620, 3840, 540, 375);
     PlaceInTwips(*lblProcent, 7635, 3900, 510, 255);
 
-    // Results layout: the two lists under their headings.
+    // Results layout: the two lists under their headings, how far the run got and what it
+    // could not read, and the buttons (the main window's Command17 goes between them).
     PlaceInTwips(*Label22, 120, 120, 8040, 495);
-    PlaceInTwips(*LstForm1_Results, 120, 645, 8040, 1455);
-    PlaceInTwips(*Label8, 120, 2190, 8040, 735);
-    PlaceInTwips(*LstForm2_Results, 120, 2955, 8040, 1335);
+    PlaceInTwips(*LstForm1_Results, 120, 645, 8040, 1275);
+    PlaceInTwips(*Label8, 120, 1980, 8040, 735);
+    PlaceInTwips(*LstForm2_Results, 120, 2745, 8040, 1035);
+    PlaceInTwips(*LblStopped, 120, 3810, 8040, 255);
+    PlaceInTwips(*LblUnreadableFiles, 120, 4080, 3000, 255);
+    PlaceInTwips(*LblUnreadableFolders, 3180, 4080, 3000, 255);
+    PlaceInTwips(*CmdUnreadable, 6600, 3975, 1560, 375);
     PlaceInTwips(*Command2, 120, 4410, 2040, 435);
     PlaceInTwips(*Command1, 6120, 4410, 2040, 435);
 
@@ -298,6 +325,12 @@ void CheckFilesPage::PlaceControls()
     Label23->lower();
     Label1->lower();
     lblProcent->raise();
+}
+
+void CheckFilesPage::OnMountsChanged()
+{
+    FillDriveList();
+    SelectDriveOf(DirList->path());
 }
 
 void CheckFilesPage::FillDriveList()
@@ -384,15 +417,14 @@ void CheckFilesPage::SelectDriveOf(const std::string& folder)
         Drive1->setCurrentIndex(index);   // activated() is the user's choice only: no warnings here
 }
 
-bool CheckFilesPage::SetDirListToDrive(const std::string& root)
+bool CheckFilesPage::SetDirListOnDrive(const std::string& root, const std::string& folder)
 {
     const DriveKind kind = m_host.volumes.GetDriveType(root);
-    const bool floppy = Drive1->currentData(kFloppyRole).toBool();
+    const int driveIndex = Drive1->findData(QByteArray::fromStdString(root));
+    const bool floppy = driveIndex >= 0 && Drive1->itemData(driveIndex, kFloppyRole).toBool();
     while (true) {
-        // The drive's current folder is where the folder list last was on it.
-        const auto remembered = m_driveFolders.find(root);
-        int error = DirList->setPath(remembered != m_driveFolders.end() ? remembered->second : root);
-        if (error != 0 && remembered != m_driveFolders.end() && !IsDeviceNotReady(error, kind, floppy))
+        int error = DirList->setPath(folder);
+        if (error != 0 && WithTrailingSlash(folder) != root && !IsDeviceNotReady(error, kind, floppy))
             error = DirList->setPath(root);
         if (error == 0)
             return true;
@@ -408,28 +440,52 @@ bool CheckFilesPage::SetDirListToDrive(const std::string& root)
     }
 }
 
+bool CheckFilesPage::WarnForDrive(const std::string& root)
+{
+    switch (m_host.volumes.GetDriveType(root)) {
+    case DriveKind::Removable:
+        MessageBoxText(RemovableMediaText(), this);
+        return true;
+    case DriveKind::Remote:
+        MessageBoxText(RemoteDriveText(), this);
+        // The selection stays on the folder list's drive.
+        SelectDriveOf(DirList->path());
+        return false;
+    case DriveKind::CdRom:
+        MessageBoxText(ReadOnlyMediaText(), this);
+        return true;
+    default:
+        return true;
+    }
+}
+
 void CheckFilesPage::OnDrive1Change()
 {
     const std::string root = Drive1->currentData().toByteArray().toStdString();
     if (root == DriveOf(DirList->path()))
         return;   // the same drive again: nothing changed
-    switch (m_host.volumes.GetDriveType(root)) {
-    case DriveKind::Removable:
-        MessageBoxText(RemovableMediaText(), this);
-        break;
-    case DriveKind::Remote:
-        MessageBoxText(RemoteDriveText(), this);
-        // The selection stays on the folder list's drive.
-        SelectDriveOf(DirList->path());
+    if (!WarnForDrive(root))
         return;
-    case DriveKind::CdRom:
-        MessageBoxText(ReadOnlyMediaText(), this);
-        break;
-    default:
-        break;
-    }
-    if (SetDirListToDrive(root))
+    // The drive's current folder is where the folder list last was on it.
+    const auto remembered = m_driveFolders.find(root);
+    if (SetDirListOnDrive(root, remembered != m_driveFolders.end() ? remembered->second : root))
         OnDirListChange();
+}
+
+void CheckFilesPage::OnFolderActivated(const std::string& folder)
+{
+    // A folder on another volume (a mount point entered, or one left) is a change of drive.
+    const std::string root = DriveOf(folder);
+    if (root != DriveOf(DirList->path())) {
+        if (WarnForDrive(root) && SetDirListOnDrive(root, folder))
+            OnDirListChange();
+        return;
+    }
+    if (const int error = DirList->setPath(folder); error != 0) {
+        MessageBox::show(Shown(folder) + "\r\n" + QString::fromLocal8Bit(std::strerror(error)), this);
+        return;
+    }
+    OnDirListChange();
 }
 
 void CheckFilesPage::OnDirListChange()
@@ -443,22 +499,30 @@ void CheckFilesPage::OnDirListChange()
 
 void CheckFilesPage::RefreshFileList()
 {
-    std::vector<ListedFile> files = ListFolderFiles(DirList->path(), m_fileListPattern);
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
-        return QString::compare(Shown(a.name), Shown(b.name), Qt::CaseInsensitive) < 0;
-    });
-    FileList->clear();
-    for (const ListedFile& file : files) {
-        // Until start-up switches the filter on, read-only files are left out.
-        if (m_listReadOnlyAndSystem || !file.readOnly)
-            FileList->addItem(Shown(file.name));
-    }
+    // Until start-up switches the filter on, read-only files are left out.
+    m_fileListLoader->Load(DirList->path(), m_fileListPattern, m_listReadOnlyAndSystem);
+}
+
+bool CheckFilesPage::fileListLoading() const
+{
+    return m_fileListLoader->loading();
 }
 
 void CheckFilesPage::OnFileListClick()
 {
-    if (QListWidgetItem* item = FileList->currentItem())
-        Text7->setText(item->text());
+    if (QListWidgetItem* item = FileList->currentItem()) {
+        m_pickedName = item->data(FileListLoader::kNameRole).toByteArray().toStdString();
+        m_pickedText = item->text();
+        Text7->setText(m_pickedText);
+    }
+}
+
+std::string CheckFilesPage::TypedName() const
+{
+    // A name picked in the file list goes to the run as the folder holds it, whatever its text.
+    if (!m_pickedName.empty() && Text7->text() == m_pickedText)
+        return m_pickedName;
+    return Bytes(Text7->text());
 }
 
 void CheckFilesPage::OnText7Change()
@@ -471,6 +535,14 @@ void CheckFilesPage::OnText7Change()
 void CheckFilesPage::OnText7Enter()
 {
     const std::string text = Bytes(Text7->text());
+    // A folder's path moves the folder list there, as a folder chosen in it would.
+    const std::string folder = !text.empty() && text.front() == '/' ? text : WithTrailingSlash(DirList->path()) + text;
+    struct stat status {};
+    if (!text.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        OnFolderActivated(folder);
+        Text7->setText(Shown(m_fileListPattern));
+        return;
+    }
     if (!MatchesLike(text, "*[.][*]") && !MatchesLike(text, "*[.]???") && !MatchesLike(text, "[*][.]???"))
         return;
     m_fileListPattern = "*" + text.substr(text.size() - std::min<std::size_t>(4, text.size()));
@@ -502,7 +574,7 @@ void CheckFilesPage::OnCheckSelectedFiles()
         return;
     RunSelection selection;
     selection.folder = DirList->path();
-    selection.typedText = Bytes(Text7->text());
+    selection.typedText = TypedName();
     selection.fileListPattern = m_fileListPattern;
     selection.includeSubDirs = ChkDir_SubDir->isChecked();
     try {
@@ -518,6 +590,9 @@ void CheckFilesPage::OnCheckSelectedFiles()
     m_summary = RunSummary{};
     m_runError.clear();
     m_meter.Reset(0);
+    m_reach = RunReach{};
+    m_coverage = RunCoverage{};
+    m_countShown.invalidate();
     m_observer = std::make_unique<PageRunObserver>(
         *this, PageRunObserver::Boxes{
                    [this](const std::string& text) { MessageBoxText(text, this); },
@@ -564,11 +639,25 @@ void CheckFilesPage::StartRunLayout()
     for (QLabel* value : {Label46, Label48, Label50})
         value->clear();
     Frame10->show();
+    Label30->setText("Searching...");
+    CmdStop->setEnabled(true);
+    CmdStop->show();
 
     LblForm1_Searching->setText("Scanning");
     Show({Command12, ChkDir_SubDir, Label24, Text7, Label25, DirList, FileList, Label27, Label28}, false);
     Text6->clear();
     Text6->show();
+}
+
+void CheckFilesPage::OnStop()
+{
+    if (!m_thread)
+        return;
+    m_engine.requestStop();
+    // The file in progress is finished (or rolled back) first, which can take a moment.
+    CmdStop->setEnabled(false);
+    Label30->setText("Stopping...");
+    Label30->show();
 }
 
 void CheckFilesPage::OnTimer()
@@ -593,14 +682,22 @@ void CheckFilesPage::ApplyChanges(RunDisplayChanges changes)
         Text6->setPlainText(BlockText(*changes.blockTail));
     if (changes.countingStarted)
         m_clock.RestartAnimation();
-    if (changes.counting)
+    if (changes.counting && CmdStop->isEnabled())
         Label30->setVisible(*changes.counting);
+    if (changes.countedSoFar && !changes.counts &&
+        (!m_countShown.isValid() || m_countShown.hasExpired(kCountShownMilliseconds))) {
+        m_countShown.start();
+        Label46->setText(QString::number(changes.countedSoFar->files));
+        Label48->setText(Shown(FormatByteCount(changes.countedSoFar->bytes, m_host.locale.ThousandsSeparator())) +
+                         " bytes");
+    }
     if (changes.counts) {
         Label46->setText(QString::number(changes.counts->files));
         // A count over the tree writes its size without the full stop.
         Label48->setText(Shown(FormatByteCount(changes.counts->bytes, m_host.locale.ThousandsSeparator())) +
                          (changes.counts->treeCount ? " bytes" : " bytes."));
         Label50->setText("0");
+        m_reach.filesCounted = changes.counts->files;
     }
     if (changes.filesScanned)
         Label50->setText(QString::number(*changes.filesScanned));
@@ -615,6 +712,8 @@ void CheckFilesPage::ApplyChanges(RunDisplayChanges changes)
         AddResult(*LstForm1_Results, entry.displayPath, entry.realPath);
     for (const ResultEntry& entry : changes.safe)
         AddResult(*LstForm2_Results, entry.displayPath, entry.realPath);
+    for (UnreadableEntry& entry : changes.unreadable)
+        m_coverage.entries.push_back(std::move(entry));
 }
 
 void CheckFilesPage::JoinWorker()
@@ -636,9 +735,17 @@ void CheckFilesPage::OnRunDone()
     m_timer->stop();
     ApplyChanges(m_observer->TakeChanges());
     m_observer.reset();
+    m_reach.stopped = m_summary.stopped;
+    m_reach.filesDone = m_summary.FilesChecked;
+    m_reach.bytesDone = m_summary.BytesScanned;
+    m_reach.totalBytes = m_summary.TotalBytes;
+    m_coverage.unreadableFiles = m_summary.unreadableFiles;
+    m_coverage.unreadableFolders = m_summary.unreadableFolders;
     if (m_summary.ran) {
         m_totals.FilesChecked = m_summary.FilesChecked;
         m_totals.TotalBytes = m_summary.TotalBytes;
+        m_totals.reach = m_reach;
+        m_totals.coverage = m_coverage;
     }
     // A run that ended on an error still gives the page back, after saying why.
     if (!m_runError.empty())
@@ -675,8 +782,9 @@ void CheckFilesPage::EndOfRun()
     m_includeSubDirs = false;
     for (QLabel* image : Images)
         image->hide();
-    Show({Text2, Label31, Text6, LblForm1_Searching, TxtForm1_Searching, Label30}, false);
+    Show({Text2, Label31, Text6, LblForm1_Searching, TxtForm1_Searching, Label30, CmdStop}, false);
     Show({Label22, Label8, Command2, Command1, LstForm1_Results, LstForm2_Results}, true);
+    ShowRunEnd();
     m_window.SetCloseEnabled(true);
     m_window.SetReportsEnabled(true);
     m_window.EnableSummaryPage();
@@ -684,9 +792,22 @@ void CheckFilesPage::EndOfRun()
     emit runFinished();
 }
 
+void CheckFilesPage::ShowRunEnd()
+{
+    const QString stopped = StoppedRunText(m_reach, m_host.locale.ThousandsSeparator());
+    LblStopped->setText(stopped);
+    LblStopped->setVisible(!stopped.isEmpty());
+    LblUnreadableFiles->setText(UnreadableFilesText(m_coverage.unreadableFiles));
+    LblUnreadableFolders->setText(UnreadableFoldersText(m_coverage.unreadableFolders));
+    Show({LblUnreadableFiles, LblUnreadableFolders, CmdUnreadable}, true);
+    CmdUnreadable->setEnabled(!m_coverage.entries.empty());
+}
+
 void CheckFilesPage::OnCheckMoreFiles()
 {
-    Show({Label22, Label8, Command2, Command1, LstForm1_Results, LstForm2_Results}, false);
+    Show({Label22, Label8, Command2, Command1, LstForm1_Results, LstForm2_Results, LblStopped, LblUnreadableFiles,
+          LblUnreadableFolders, CmdUnreadable},
+         false);
     Show({LblForm1_Searching, TxtForm1_Searching}, true);
     LblForm1_Searching->setText("Files to be checked");
     Show({Command12, ChkDir_SubDir, Label24, Text7, Label25, DirList, FileList, Label27, Label28, Combo1, Drive1},
@@ -714,7 +835,7 @@ void CheckFilesPage::OnDiagnosticResults()
         return;
     }
     const SummaryValues values{m_scanState.RemedialCount, m_scanState.SafeCount, m_totals.FilesChecked,
-                               m_totals.TotalBytes, m_totals.ElapsedText};
+                               m_totals.TotalBytes, m_totals.ElapsedText, m_totals.reach, m_totals.coverage};
     const SummarySettings settings{m_host.winIniPath, m_programFolder, m_host.locale.DateSeparator(),
                                    m_host.locale.ThousandsSeparator()};
     m_summaryDialog = new FrmSummary(

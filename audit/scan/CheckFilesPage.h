@@ -2,12 +2,15 @@
 
 #include "audit/scan/ElapsedClock.h"
 #include "audit/scan/ProgressMeter.h"
+#include "audit/scan/RunEndTexts.h"
 #include "audit/scan/RunEngine.h"
 #include "audit/scan/ScanRun.h"
 #include "audit/scan/ScanState.h"
+#include "audit/scan/UnreadableList.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/CheckFilesStartUp.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +36,7 @@ class QTimer;
 namespace quernal {
 
 class CheckFilesHost;
+class FileListLoader;
 class FolderListBox;
 class FrmSummary;
 class PageRunObserver;
@@ -44,6 +48,8 @@ struct RunTotals {
     std::int64_t FilesChecked = 0;
     std::int64_t TotalBytes = 0;
     std::string ElapsedText;
+    RunReach reach;
+    RunCoverage coverage;
 };
 
 // The "Check Files" page: the file selection, the run on a worker thread with its progress,
@@ -65,6 +71,8 @@ public:
     void RunSelectionChangeHandlers() override;
 
     bool runInProgress() const { return m_thread != nullptr; }
+    // Whether the file list is still being read or filled.
+    bool fileListLoading() const;
     // Asks a run in progress to stop after the file it is scanning, and waits until it has
     // (the program is ending). The page is in its results layout afterwards.
     void StopRunAndWait();
@@ -83,10 +91,14 @@ public:
     void OnDrive1Change();
     void OnDirListChange();
     void OnText7Change();
+    // The mount table changed: the drive list shows the drives as they are now.
+    void OnMountsChanged();
 
 signals:
     // A run has ended and the page shows its results.
     void runFinished();
+    // The file list shows the whole of the selected folder.
+    void fileListFilled();
 
 private:
     void BuildControls();
@@ -101,11 +113,15 @@ private:
     void RefreshFileList();
     void SelectDriveOf(const std::string& folder);
     std::string DriveOf(const std::string& folder) const;
-    bool SetDirListToDrive(const std::string& root);
+    bool WarnForDrive(const std::string& root);
+    bool SetDirListOnDrive(const std::string& root, const std::string& folder);
+    void OnFolderActivated(const std::string& folder);
+    std::string TypedName() const;
 
     // The run.
     void OnCheckSelectedFiles();
     void StartRunLayout();
+    void OnStop();
     void OnTimer();
     void ApplyChanges(RunDisplayChanges changes);
     void OnRunDone();
@@ -113,6 +129,7 @@ private:
     void EndOfRun();
     void OnCheckMoreFiles();
     void OnDiagnosticResults();
+    void ShowRunEnd();
 
     // The result lists.
     void AddResult(QListWidget& list, const std::string& displayPath, const std::string& realPath);
@@ -132,6 +149,10 @@ private:
     bool m_listReadOnlyAndSystem = false;
     std::string m_fileListPattern = "*.*";               // FileList's pattern list
     std::map<std::string, std::string> m_driveFolders;   // each drive's current folder
+    FileListLoader* m_fileListLoader = nullptr;
+    // The name last picked in the file list, as the folder holds it, and as Text7 shows it.
+    std::string m_pickedName;
+    QString m_pickedText;
 
     // Worker of the run in progress.
     QThread* m_thread = nullptr;
@@ -140,6 +161,9 @@ private:
     std::string m_runError;   // what escaped the engine, for the box at the end
     ElapsedClock m_clock;
     ProgressMeter m_meter;
+    RunReach m_reach;               // the run's counts, for a stop's "how far"
+    RunCoverage m_coverage;         // what the run could not read
+    QElapsedTimer m_countShown;     // when the count in progress was last shown
     QTimer* m_timer = nullptr;
     QPointer<FrmSummary> m_summaryDialog;
     bool m_cursorSet = false;
@@ -182,6 +206,11 @@ private:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command12 = nullptr;
+    QPushButton* CmdStop = nullptr;
+    QLabel* LblStopped = nullptr;
+    QLabel* LblUnreadableFiles = nullptr;
+    QLabel* LblUnreadableFolders = nullptr;
+    QPushButton* CmdUnreadable = nullptr;
 };
 
 } // namespace quernal

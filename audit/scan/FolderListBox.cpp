@@ -2,14 +2,12 @@
 
 #include "audit/scan/FolderListing.h"
 #include "audit/store/ProgramFolder.h"
-#include "audit/ui/MessageBox.h"
 
 #include <QFile>
 #include <QStyle>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 
 namespace quernal {
@@ -85,13 +83,8 @@ int FolderListBox::setPath(const std::string& folder)
 void FolderListBox::OnActivated(QListWidgetItem* item)
 {
     const std::string folder = item->data(kPathRole).toByteArray().toStdString();
-    if (folder == m_path)
-        return;
-    if (const int error = setPath(folder); error != 0) {
-        MessageBox::show(Shown(folder) + "\r\n" + QString::fromLocal8Bit(std::strerror(error)), this);
-        return;
-    }
-    emit pathChanged();
+    if (folder != m_path)
+        emit folderChosen(folder);
 }
 
 } // namespace quernal

@@ -121,7 +121,19 @@ void FrmSummary::BuildControls()
     for (QLineEdit* box : {Text3, Text4, Text5})
         box->setFixedWidth(TwipsToPixelsX(975, this));
     grid->setColumnStretch(2, 1);
-    grid->setRowMinimumHeight(7, TwipsToPixelsY(120, this));
+
+    // How far the run got and what it could not read.
+    LblStopped = MakeLabel(this, "LblStopped", QString());
+    grid->addWidget(LblStopped, 7, 0, 1, 4);
+    LblUnreadableFiles = MakeLabel(this, "LblUnreadableFiles", QString());
+    grid->addWidget(LblUnreadableFiles, 8, 0, 1, 3);
+    LblUnreadableFolders = MakeLabel(this, "LblUnreadableFolders", QString());
+    grid->addWidget(LblUnreadableFolders, 9, 0, 1, 3);
+    CmdUnreadable = new QPushButton("Show &List", this);
+    CmdUnreadable->setObjectName("CmdUnreadable");
+    grid->addWidget(CmdUnreadable, 8, 3, 2, 1, Qt::AlignVCenter);
+    connect(CmdUnreadable, &QPushButton::clicked, this, &FrmSummary::ShowUnreadableList);
+    grid->setRowMinimumHeight(10, TwipsToPixelsY(120, this));
 
     TxtDate = new QLineEdit(this);
     TxtDate->setObjectName("TxtDate");
@@ -135,7 +147,7 @@ void FrmSummary::BuildControls()
     Command6 = new QPushButton("Full &Report", this);
     Command6->setObjectName("Command6");
     Command6->resize(Command1->size());
-    grid->setRowMinimumHeight(8, Command1->height());
+    grid->setRowMinimumHeight(11, Command1->height());
 
     // The list of short-date texts and its two buttons were never shown; they stay hidden.
     auto* command2 = new QPushButton("List", this);
@@ -161,6 +173,13 @@ void FrmSummary::Load(const SummaryValues& values, const SummarySettings& settin
     Text1->setText(Text(FormatDatePicture(TxtDate->text().toStdString(), 2000, 1, 1, settings.dateSeparator)));
     Label10->setText(Text(FormatByteCount(values.TotalBytes, settings.thousandsSeparator) + " bytes, time taken " +
                           values.ElapsedText + "."));
+    const QString stopped = StoppedRunText(values.reach, settings.thousandsSeparator);
+    LblStopped->setText(stopped);
+    LblStopped->setVisible(!stopped.isEmpty());
+    LblUnreadableFiles->setText(UnreadableFilesText(values.coverage.unreadableFiles));
+    LblUnreadableFolders->setText(UnreadableFoldersText(values.coverage.unreadableFolders));
+    m_unreadable = values.coverage.entries;
+    CmdUnreadable->setEnabled(!m_unreadable.empty());
 
     // The dialog takes the size its texts need; the buttons go into the last row.
     setFixedSize(sizeHint());
@@ -171,6 +190,11 @@ void FrmSummary::Load(const SummaryValues& values, const SummarySettings& settin
     CentreOnScreen(*this, QGuiApplication::primaryScreen(), ScreenArea::Whole);
     if (m_reportsEnabled)
         m_reportsEnabled(false);
+}
+
+void FrmSummary::ShowUnreadableList()
+{
+    (new UnreadableListDialog(m_unreadable, this))->show();
 }
 
 void FrmSummary::FillShortDateList(const std::string& programFolder)

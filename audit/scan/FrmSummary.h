@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audit/scan/RunEndTexts.h"
+#include "audit/scan/UnreadableList.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -20,6 +23,8 @@ struct SummaryValues {
     std::int64_t FilesChecked = 0;
     std::int64_t TotalBytes = 0;
     std::string ElapsedText;
+    RunReach reach = RunReach{};           // whether the latest run was stopped, and how far it got
+    RunCoverage coverage = RunCoverage{};  // what the latest run could not read
 };
 
 // Where the dialog reads its settings.
@@ -32,7 +37,7 @@ struct SummarySettings {
 
 // "Results of Tests": the date the PC's clock shows 16-bit and 32-bit programs on
 // 01/01/2000, the date entries that need remedial action and those that do not, and the
-// files, bytes and time of the latest run. Modeless; a snapshot taken when it opens. While it
+// files, bytes and time of the latest run, whether it was stopped and what it could not read. Modeless; a snapshot taken when it opens. While it
 // is open the main window's "Reports" button is disabled (reportsEnabled(false)).
 class FrmSummary : public QDialog {
     Q_OBJECT
@@ -44,10 +49,16 @@ private:
     void BuildControls();
     void Load(const SummaryValues& values, const SummarySettings& settings);
     void FillShortDateList(const std::string& programFolder);
+    void ShowUnreadableList();
 
     std::function<void(bool)> m_reportsEnabled;
+    std::vector<UnreadableEntry> m_unreadable;
 
     QLabel* Label10 = nullptr;
+    QLabel* LblStopped = nullptr;
+    QLabel* LblUnreadableFiles = nullptr;
+    QLabel* LblUnreadableFolders = nullptr;
+    QPushButton* CmdUnreadable = nullptr;
     QLineEdit* Text1 = nullptr;
     QLineEdit* Text2 = nullptr;
     QLineEdit* Text3 = nullptr;

@@ -72,6 +72,18 @@ void PageRunObserver::ShowProgress(std::int64_t bytesDone, std::int64_t totalByt
     m_changes.progress = RunDisplayChanges::Progress{bytesDone, totalBytes};
 }
 
+void PageRunObserver::ShowCountingProgress(std::int64_t files, std::int64_t bytes)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_changes.countedSoFar = RunDisplayChanges::Counts{files, bytes, true};
+}
+
+void PageRunObserver::ShowUnreadable(const std::string& path, const std::string& reason, bool folder)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_changes.unreadable.push_back({path, reason, folder});
+}
+
 void PageRunObserver::ShowError(const std::string& text)
 {
     if (!m_answering || !m_uiContext)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/scan/RunObserver.h"
+#include "audit/scan/UnreadableList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,10 +39,12 @@ struct RunDisplayChanges {
     std::optional<bool> counting;
     bool countingStarted = false;   // a count began (even if it ended before the page looked)
     std::optional<Counts> counts;
+    std::optional<Counts> countedSoFar;   // the count in progress (treeCount unused)
     std::optional<std::int64_t> filesScanned;
     std::optional<Progress> progress;
     std::vector<ResultEntry> remedial;
     std::vector<ResultEntry> safe;
+    std::vector<UnreadableEntry> unreadable;
 };
 
 // The page's side of a run, called on the worker thread. Displays are collected for the
@@ -70,6 +73,8 @@ public:
     void ShowCounts(std::int64_t files, std::int64_t bytes, bool treeCount) override;
     void ShowFilesScanned(std::int64_t files) override;
     void ShowProgress(std::int64_t bytesDone, std::int64_t totalBytes) override;
+    void ShowCountingProgress(std::int64_t files, std::int64_t bytes) override;
+    void ShowUnreadable(const std::string& path, const std::string& reason, bool folder) override;
     void ShowError(const std::string& text) override;
     bool AskRetryMissingMedia(const std::string& mountPoint) override;
 

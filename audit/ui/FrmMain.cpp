@@ -154,7 +154,9 @@ void FrmMain::buildPages()
     m_checkFiles = m_checkFilesPage;
     // Offered on the page when the diagnosis history has grown large.
     m_command17 = Button("Command17", "Clean &Database", m_checkFilesPage);
-    PlaceInTwips(*m_command17, 5520, 2160, 2640, 495);
+    // Between the results layout's two buttons, under the selection's drive list: a place that
+    // overlaps nothing in either layout, however the button comes to be shown.
+    PlaceInTwips(*m_command17, 2820, 4410, 2640, 435);
     m_command17->hide();
     connect(m_command17, &QPushButton::clicked, this, &FrmMain::CleanOnRequest);
     auto* error2004 = new QWidget;
@@ -700,12 +702,25 @@ void FrmMain::SetCleanDatabaseVisible(bool visible)
 
 void FrmMain::SetPagesEnabled(bool enabled)
 {
-    // A grid's open read would hold back the scan's writes to the audit database.
+    // Only the other pages' tabs: disabling the tab widget would grey the page that shows the run.
     if (!enabled) {
+        // A grid's open read would hold back the scan's writes to the audit database.
         for (QueryGridModel* model : m_gridModels)
             model->releaseRead();
+        m_tabsEnabledBeforeRun.clear();
+        for (int page = 0; page < m_tabs->count(); ++page) {
+            m_tabsEnabledBeforeRun.push_back(m_tabs->isTabEnabled(page));
+            if (page != kCheckFilesPage)
+                m_tabs->setTabEnabled(page, false);
+        }
+        m_cleanDBEnabledBeforeRun = m_mnuCleanDB->isEnabled();
+        m_mnuCleanDB->setEnabled(false);
+        return;
     }
-    m_tabs->setEnabled(enabled);
+    for (int page = 0; page < m_tabs->count() && page < static_cast<int>(m_tabsEnabledBeforeRun.size()); ++page)
+        m_tabs->setTabEnabled(page, m_tabsEnabledBeforeRun[static_cast<std::size_t>(page)]);
+    m_tabsEnabledBeforeRun.clear();
+    m_mnuCleanDB->setEnabled(m_cleanDBEnabledBeforeRun);
 }
 
 void FrmMain::SetCloseEnabled(bool enabled)
@@ -743,8 +758,11 @@ void FrmMain::CleanOnRequest()
                          this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
         return;
     }
-    if (MessageBox::show("Are you sure you want to clean TQX 2000 database?",
-                         this, MessageBox::Buttons::YesNo, MessageBox::Icon::Question) != MessageBox::Answer::Yes)
+    // Cleaning cannot be undone: Enter alone must not do it.
+    const MessageBox::Box confirmation{QString::fromLatin1(MessageBox::kDefaultTitle), MessageBox::Icon::Question,
+                                       MessageBox::Buttons::YesNo,
+                                       "Are you sure you want to clean TQX 2000 database?", MessageBox::Answer::No};
+    if (MessageBox::show(confirmation, this) != MessageBox::Answer::Yes)
         return;
     {
         WaitCursor hourglass;

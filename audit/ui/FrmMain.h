@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -164,6 +165,9 @@ private:
     std::array<QueryGridModel*, 4> m_gridModels{};
     QLabel* m_label40 = nullptr;
     QAction* m_mnuCleanDB = nullptr;
+    // What a run disabled, to be given back as it was when the run ends.
+    std::vector<bool> m_tabsEnabledBeforeRun;
+    bool m_cleanDBEnabledBeforeRun = false;
     Identity m_identity;
     QPointer<FrmAuth> m_authorisation;
     HostRunEnvironment m_runHost;

@@ -71,7 +71,12 @@ MessageBox::Answer MessageBox::show(const Box& box, QWidget* parent)
     for (const auto& choice : choices)
         standard |= choice.button;
     dialog.setStandardButtons(standard);
-    dialog.setDefaultButton(choices.front().button);
+    QMessageBox::StandardButton defaultButton = choices.front().button;
+    for (const auto& choice : choices) {
+        if (box.defaultAnswer == choice.answer)
+            defaultButton = choice.button;
+    }
+    dialog.setDefaultButton(defaultButton);
     const int clicked = dialog.exec();
     for (const auto& choice : choices) {
         if (clicked == choice.button)

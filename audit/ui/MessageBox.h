@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -22,6 +23,7 @@ public:
         Icon icon = Icon::Critical;
         Buttons buttons = Buttons::Ok;
         QString text;   // lines joined with "\r\n", as the program writes them
+        std::optional<Answer> defaultAnswer = std::nullopt;   // Enter's button; else the first one
     };
 
     static constexpr const char* kDefaultTitle = "TQX 2000";

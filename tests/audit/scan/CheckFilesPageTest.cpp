@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -178,6 +179,9 @@ protected:
         SelectFolder(data);
         page->RunSelectionChangeHandlers();
         page->resize(page->minimumSize());
+        // Walking down to the test folder entered the removable drive, whose warning is not
+        // what the tests look at.
+        boxes().clear();
     }
 
     void SelectFolder(const std::string& folder)
@@ -222,6 +226,12 @@ protected:
         Press("Command12");
         ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
     }
+    // The file list once it shows the whole folder: it is read on a thread of its own.
+    std::vector<std::string> fileListTexts()
+    {
+        EXPECT_TRUE(WaitFor([&] { return !page->fileListLoading(); }));
+        return listTexts("FileList");
+    }
     std::vector<std::string> listTexts(const char* name)
     {
         std::vector<std::string> texts;
@@ -259,7 +269,7 @@ TEST_F(CheckFilesPageTest, StartsInTheSelectionLayoutOnTheFolder)
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), "*.exe; *.com; *.dll; *.vbx; *.ocx; *.oca");
     // The file list follows its own rules: "*.*" lists names without a dot too, sorted.
-    EXPECT_EQ(listTexts("FileList"),
+    EXPECT_EQ(fileListTexts(),
               (std::vector<std::string>{"a.doc", "notes.txt", "page.html", "readme", "report.doc", "tool.exe"}));
     EXPECT_EQ(control<QComboBox>("Drive1")->currentText().toStdString(), temp.path() + " [STICK]");
     SavePicture(*page, "check-files-selection.png");
@@ -273,27 +283,27 @@ TEST_F(CheckFilesPageTest, PatternBoxFileListAndFileTypeListFeedEachOther)
     text7->setText("readme.txt");
     EXPECT_EQ(text("TxtForm1_Searching").toStdString(), data + "/readme.txt");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"notes.txt"});
 
     // An extension longer than three characters leaves the file list as it is.
     text7->setText("report.html");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"notes.txt"});
 
     // "data.*" lists with "*ta.*", the last four characters.
     text7->setText("data.*");
     QTest::keyClick(text7, Qt::Key_Return);
-    EXPECT_TRUE(listTexts("FileList").empty());
+    EXPECT_TRUE(fileListTexts().empty());
 
     auto* combo = control<QComboBox>("Combo1");
     combo->setCurrentIndex(2);
     emit combo->activated(2);
     EXPECT_EQ(text("Text7"), "*.exe;*.com;*.dll;*.vbx;*.ocx;*.oca");
-    EXPECT_EQ(listTexts("FileList"), std::vector<std::string>{"tool.exe"});
+    EXPECT_EQ(fileListTexts(), std::vector<std::string>{"tool.exe"});
 
     combo->setCurrentIndex(0);
     emit combo->activated(0);
-    EXPECT_EQ(listTexts("FileList").size(), 6u);
+    EXPECT_EQ(fileListTexts().size(), 6u);
 
     auto* fileList = control<QListWidget>("FileList");
     fileList->setCurrentRow(4);
@@ -680,6 +690,204 @@ TEST_F(CheckFilesPageTest, StopWaitsForTheWorkerAndGivesThePageBack)
     EXPECT_FALSE(page->runInProgress());
     EXPECT_TRUE(shown("LstForm1_Results"));
     EXPECT_TRUE(window.closeEnabled);
+}
+
+TEST_F(CheckFilesPageTest, StopEndsTheRunAndTheResultsSayHowFarItGotAndWhatWasNotRead)
+{
+    engine.holdAtGate = true;
+    engine.script = [&](const RunSelection&, ScanState&, RunObserver& observer) {
+        observer.ShowCounting(true);
+        observer.ShowCountingProgress(4, 3000);
+        observer.ShowCounts(10, 5000, true);
+        observer.ShowCounting(false);
+        observer.ShowProgress(1200, 5000);
+        observer.ShowFilesScanned(3);
+        observer.ShowUnreadable(data + "/locked.doc", "Permission denied", false);
+        observer.ShowUnreadable(data + "/Private", "Permission denied", true);
+        RunSummary summary;
+        summary.ran = true;
+        summary.FilesChecked = 3;
+        summary.TotalBytes = 5000;
+        summary.BytesScanned = 1200;
+        summary.unreadableFiles = 1;
+        summary.unreadableFolders = 1;
+        return summary;
+    };
+    MakePage(engine);
+    Press("Command12");
+    ASSERT_TRUE(WaitFor([&] { return text("Label50") == "3"; }));
+
+    // The running layout is alive: nothing of it is disabled, and Stop can be pressed.
+    for (const char* name : {"CmdStop", "ProgressBar1", "Text2", "Frame10", "Label46", "Text6", "lblProcent"}) {
+        EXPECT_TRUE(shown(name)) << name;
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_EQ(control<QPushButton>("CmdStop")->text(), "&Stop");
+    Press("CmdStop");
+    EXPECT_TRUE(engine.stopRequested());
+    EXPECT_FALSE(control<QPushButton>("CmdStop")->isEnabled());
+    EXPECT_EQ(text("Label30"), "Stopping...");
+
+    QSignalSpy finished(page.get(), &CheckFilesPage::runFinished);
+    ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(shown("CmdStop"));
+    EXPECT_TRUE(shown("LblStopped"));
+    EXPECT_EQ(text("LblStopped"), "Stopped by the user after 3 of 10 files (1,200 of 5,000 bytes).");
+    EXPECT_EQ(text("LblUnreadableFiles"), "Files that could not be read: 1");
+    EXPECT_EQ(text("LblUnreadableFolders"), "Folders that could not be read: 1");
+    SavePicture(*page, "check-files-stopped.png");
+
+    // The list of what was not read, with the reasons.
+    Press("CmdUnreadable");
+    auto* unreadable = page->findChild<QDialog*>("FrmUnreadable");
+    ASSERT_NE(unreadable, nullptr);
+    auto* rows = find<QTreeWidget>(unreadable, "LstUnreadable");
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0).toStdString(), data + "/locked.doc");
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), "File");
+    EXPECT_EQ(rows->topLevelItem(0)->text(2), "Permission denied");
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), "Folder");
+
+    // The results dialog says the same.
+    Press("Command1");
+    FrmSummary* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<FrmSummary*>(top); found && found->isVisible())
+            dialog = found;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(find<QLabel>(dialog, "LblStopped")->text(), text("LblStopped"));
+    EXPECT_EQ(find<QLabel>(dialog, "LblUnreadableFiles")->text(), "Files that could not be read: 1");
+    EXPECT_EQ(find<QLabel>(dialog, "LblUnreadableFolders")->text(), "Folders that could not be read: 1");
+    EXPECT_TRUE(find<QPushButton>(dialog, "CmdUnreadable")->isEnabled());
+    SavePicture(*dialog, "results-dialog-stopped.png");
+    dialog->close();
+
+    // The next run starts with Stop usable again and no word of the last one's stop.
+    Press("Command2");
+    engine.holdAtGate = false;
+    engine.script = [](const RunSelection&, ScanState&, RunObserver&) {
+        RunSummary summary;
+        summary.ran = true;
+        return summary;
+    };
+    RunAndWait();
+    EXPECT_FALSE(shown("LblStopped"));
+    EXPECT_EQ(text("LblUnreadableFiles"), "Files that could not be read: 0");
+    EXPECT_FALSE(control<QPushButton>("CmdUnreadable")->isEnabled());
+}
+
+TEST_F(CheckFilesPageTest, StopDuringTheCountSaysTheFilesWereNotYetCounted)
+{
+    engine.holdAtGate = true;
+    engine.script = [&](const RunSelection&, ScanState&, RunObserver& observer) {
+        observer.ShowCounting(true);
+        observer.ShowCountingProgress(1234, 5678901);
+        RunSummary summary;
+        summary.ran = true;
+        return summary;
+    };
+    MakePage(engine);
+    Press("Command12");
+    // The count so far shows in the counts frame while "Searching..." stays up.
+    ASSERT_TRUE(WaitFor([&] { return text("Label46") == "1234"; }));
+    EXPECT_EQ(text("Label48"), "5,678,901 bytes");
+    EXPECT_TRUE(shown("Label30"));
+    EXPECT_TRUE(control<QPushButton>("CmdStop")->isEnabled());
+    SavePicture(*page, "check-files-counting.png");
+
+    QSignalSpy finished(page.get(), &CheckFilesPage::runFinished);
+    Press("CmdStop");
+    ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(text("LblStopped"), "Stopped by the user while the files were being counted.");
+}
+
+TEST_F(CheckFilesPageTest, ANamePickedInTheFileListReachesTheRunWithItsOwnBytes)
+{
+    const std::string latin1Name = "caf\xe9.doc";   // not valid UTF-8
+    temp.write("Data/" + latin1Name, "x");
+    MakePage(engine);
+    const auto names = fileListTexts();
+    auto* fileList = control<QListWidget>("FileList");
+    int row = -1;
+    for (int index = 0; index < fileList->count(); ++index) {
+        if (fileList->item(index)->data(Qt::UserRole).toByteArray().toStdString() == latin1Name)
+            row = index;
+    }
+    ASSERT_GE(row, 0) << "the name is not listed";
+    fileList->setCurrentRow(row);
+    emit fileList->itemClicked(fileList->item(row));
+    RunAndWait();
+    ASSERT_EQ(engine.selections.size(), 1u);
+    EXPECT_EQ(engine.selections[0].typedText, latin1Name);
+
+    // Once the text is edited it is the text that counts.
+    Press("Command2");
+    control<QLineEdit>("Text7")->setText("report.doc");
+    RunAndWait();
+    EXPECT_EQ(engine.selections[1].typedText, "report.doc");
+}
+
+TEST_F(CheckFilesPageTest, FolderTypedInTheNameBoxMovesTheFolderList)
+{
+    MakePage(engine);
+    auto* text7 = control<QLineEdit>("Text7");
+    for (const std::string& typed : {std::string("Sub"), data}) {
+        text7->setText(QString::fromStdString(typed));
+        QTest::keyClick(text7, Qt::Key_Return);
+        EXPECT_EQ(control<FolderListBox>("DirList")->path(), typed == "Sub" ? data + "/Sub" : data) << typed;
+        EXPECT_EQ(text("Text7"), "*.*") << typed;
+    }
+    EXPECT_EQ(fileListTexts().size(), 6u);
+    EXPECT_TRUE(boxes().boxes().empty());
+}
+
+TEST_F(CheckFilesPageTest, EnteringAnotherVolumeFromTheFolderListGivesItsDriveWarning)
+{
+    volumes.add(data + "/Sub/", DriveKind::Remote, VolumeInformation{});
+    MakePage(engine);
+    auto* dirList = control<FolderListBox>("DirList");
+    auto activate = [&](const std::string& folder) {
+        for (int row = 0; row < dirList->count(); ++row) {
+            if (dirList->item(row)->data(Qt::UserRole).toByteArray().toStdString() == folder) {
+                emit dirList->itemActivated(dirList->item(row));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << folder;
+    };
+
+    // A network mount inside the folder: its box, and the folder list stays.
+    activate(data + "/Sub");
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, RemoteDriveText().c_str());
+    EXPECT_EQ(dirList->path(), data);
+    boxes().clear();
+
+    // Up out of the removable drive onto the root's drive: no box; back in: the removable box.
+    const std::string mountPoint = temp.path().substr(0, temp.path().size() - 1);
+    const std::string above = mountPoint.substr(0, mountPoint.rfind('/'));
+    activate(above);
+    EXPECT_TRUE(boxes().boxes().empty());
+    EXPECT_EQ(control<QComboBox>("Drive1")->currentData().toByteArray().toStdString(), "/");
+    activate(mountPoint);
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, RemovableMediaText().c_str());
+    EXPECT_EQ(dirList->path(), mountPoint);
+    EXPECT_EQ(control<QComboBox>("Drive1")->currentData().toByteArray().toStdString(), temp.path());
+}
+
+TEST_F(CheckFilesPageTest, DriveListFollowsTheMountTable)
+{
+    MakePage(engine);
+    auto* drive1 = control<QComboBox>("Drive1");
+    const int before = drive1->count();
+    volumes.add("/media/new-stick/", DriveKind::Removable, Volume("NEW"));
+    page->OnMountsChanged();
+    ASSERT_EQ(drive1->count(), before + 1);
+    EXPECT_GE(drive1->findData(QByteArray("/media/new-stick/")), 0);
+    // The selection stays on the folder list's drive.
+    EXPECT_EQ(drive1->currentData().toByteArray().toStdString(), temp.path());
 }
 
 TEST_F(CheckFilesPageTest, PageThatGoesDuringARunStopsItsWorkerFirst)

@@ -594,6 +594,8 @@ TEST_F(FrmMainAuthorisationTest, ALoginWithAFullHistoryOffersCleaningAndNoChange
     ASSERT_EQ(boxes().boxes().size(), 1u);
     EXPECT_EQ(boxes().boxes()[0].text, "Are you sure you want to clean TQX 2000 database?");
     EXPECT_EQ(boxes().boxes()[0].buttons, MessageBox::Buttons::YesNo);
+    // Cleaning cannot be undone: Enter alone answers No.
+    EXPECT_EQ(boxes().boxes()[0].defaultAnswer, Answer::No);
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 10000);
     EXPECT_TRUE(clean->isVisible());
 
@@ -604,6 +606,20 @@ TEST_F(FrmMainAuthorisationTest, ALoginWithAFullHistoryOffersCleaningAndNoChange
     EXPECT_FALSE(clean->isVisible());
     EXPECT_FALSE(window->mnuCleanDB()->isEnabled());
     EXPECT_FALSE(find<QTabWidget>(window.get(), "SSTab1")->isTabEnabled(FrmMain::kSummaryPage));
+}
+
+TEST_F(FrmMainAuthorisationTest, CleanDatabaseButtonOverlapsNothingInEitherLayoutOfThePage)
+{
+    const auto window = start();
+    const QRect clean = find<QPushButton>(window.get(), "Command17")->geometry();
+    for (const char* name : {"LblForm1_Searching", "TxtForm1_Searching", "Label24", "Text7", "FileList", "Label27",
+                             "Combo1", "Label25", "DirList", "Label28", "Drive1", "ChkDir_SubDir", "Command12",
+                             "Label22", "LstForm1_Results", "Label8", "LstForm2_Results", "LblStopped",
+                             "LblUnreadableFiles", "LblUnreadableFolders", "CmdUnreadable", "Command2", "Command1"}) {
+        const QRect other = find<QWidget>(window->checkFilesPage(), name)->geometry();
+        EXPECT_FALSE(clean.intersects(other)) << name;
+    }
+    EXPECT_LE(clean.bottom(), window->checkFilesPage()->minimumHeight());
 }
 
 TEST_F(FrmMainAuthorisationTest, BelowTheThresholdTheButtonStaysHiddenButTheMenuStillCleans)
@@ -632,10 +648,19 @@ TEST_F(FrmMainAuthorisationTest, CleaningIsRefusedWhileARunWrites)
     window->identity() = Identity{"ANN", "0123456789", "AUDITPC"};
     find<QPushButton>(window->checkFilesPage(), "Command12")->click();
     ASSERT_TRUE(window->checkFilesPage()->runInProgress());
+    // Only what must not be used is disabled: the other pages' tabs and the cleaning menu,
+    // not the tab widget that holds the page showing the run.
+    auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
+    EXPECT_TRUE(tabs->isEnabledTo(window.get()));
+    for (int page = 0; page < tabs->count(); ++page)
+        EXPECT_EQ(tabs->isTabEnabled(page), page == FrmMain::kCheckFilesPage) << page;
+    EXPECT_FALSE(window->mnuCleanDB()->isEnabled());
     window->CleanOnRequest();
     ASSERT_EQ(boxes().boxes().size(), 1u);
     EXPECT_EQ(boxes().boxes()[0].text, "The database cannot be cleaned while files are being checked.");
     QTRY_VERIFY_WITH_TIMEOUT(!window->checkFilesPage()->runInProgress(), 20000);
+    EXPECT_TRUE(tabs->isTabEnabled(FrmMain::kAuditPage));
+    EXPECT_TRUE(tabs->isTabEnabled(FrmMain::kSummaryPage));
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1);
 }
 
