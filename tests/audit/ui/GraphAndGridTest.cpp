@@ -38,15 +38,9 @@ TEST_F(GraphAndGridTest, AListTooLongToCountQuicklyGrowsAsItIsFetched)
 {
     tqxtest::TempProgramFolder folder;
     Database audit = folder.open(AuditDb::TqxAudit);
-    {
-        Database::Transaction transaction(audit);
-        Statement& insert = audit.statement("INSERT INTO FileInfo (PathName, Size) VALUES (?1, ?2)");
-        for (int file = 0; file < 4000; ++file)
-            insert.bindAll({"/f/" + std::to_string(file), file}).run();
-        transaction.commit();
-    }
-    // Sixteen million rows: far more than can be counted before the grid must show.
-    DataSource pairs(audit, "SELECT a.Size AS First, b.Size AS Second FROM FileInfo a, FileInfo b");
+    // A billion rows: far more than any machine counts before the grid must show.
+    DataSource pairs(audit, "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n LIMIT 1000000000) "
+                            "SELECT x AS First, x AS Second FROM n");
     QueryGridModel model;
     model.show(pairs);
     EXPECT_FALSE(model.allRowsCounted());
