@@ -314,7 +314,7 @@ void CheckFilesPage::PlaceControls()
     PlaceInTwips(*LblStopped, 120, 3810, 8040, 255);
     PlaceInTwips(*LblUnreadableFiles, 120, 4080, 3000, 255);
     PlaceInTwips(*LblUnreadableFolders, 3180, 4080, 3000, 255);
-    PlaceInTwips(*CmdUnreadable, 6600, 3975, 1560, 375);
+    PlaceInTwips(*CmdUnreadable, 6600, 4065, 1560, 330);
     PlaceInTwips(*Command2, 120, 4410, 2040, 435);
     PlaceInTwips(*Command1, 6120, 4410, 2040, 435);
 

@@ -608,7 +608,7 @@ TEST_F(FrmMainAuthorisationTest, ALoginWithAFullHistoryOffersCleaningAndNoChange
     EXPECT_FALSE(find<QTabWidget>(window.get(), "SSTab1")->isTabEnabled(FrmMain::kSummaryPage));
 }
 
-TEST_F(FrmMainAuthorisationTest, CleanDatabaseButtonOverlapsNothingInEitherLayoutOfThePage)
+TEST_F(FrmMainAuthorisationTest, CleanDatabaseButtonAndTheResultsLayoutOverlapNothing)
 {
     const auto window = start();
     const QRect clean = find<QPushButton>(window.get(), "Command17")->geometry();
@@ -620,6 +620,21 @@ TEST_F(FrmMainAuthorisationTest, CleanDatabaseButtonOverlapsNothingInEitherLayou
         EXPECT_FALSE(clean.intersects(other)) << name;
     }
     EXPECT_LE(clean.bottom(), window->checkFilesPage()->minimumHeight());
+
+    // Nor does any control of the results layout overlap another (a long stop text beside the
+    // list button, for one).
+    const char* const results[] = {"Label22", "LstForm1_Results", "Label8", "LstForm2_Results", "LblStopped",
+                                   "LblUnreadableFiles", "LblUnreadableFolders", "CmdUnreadable", "Command2",
+                                   "Command1"};
+    for (const char* first : results) {
+        for (const char* second : results) {
+            if (std::string(first) < second)
+                EXPECT_FALSE(find<QWidget>(window->checkFilesPage(), first)
+                                 ->geometry()
+                                 .intersects(find<QWidget>(window->checkFilesPage(), second)->geometry()))
+                    << first << " and " << second;
+        }
+    }
 }
 
 TEST_F(FrmMainAuthorisationTest, BelowTheThresholdTheButtonStaysHiddenButTheMenuStillCleans)
