@@ -103,7 +103,8 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
     }
     rows.reset();
     if (!verified)
-        crypto_pwhash_str_verify(kUnknownUserHash, authCode.data(), authCode.size());
+        // Its answer is no, whatever it says: only the time it takes matters.
+        (void)!crypto_pwhash_str_verify(kUnknownUserHash, authCode.data(), authCode.size());
     return found;
 }
 

@@ -26,7 +26,7 @@ struct RunSelection {
     bool includeSubDirs = true;
     // The route the command line chose from its PATH; without one the typed text decides.
     // An excluded name scans nothing either way.
-    std::optional<RunRoute> route;
+    std::optional<RunRoute> route = std::nullopt;
 };
 
 // Which route a typed text takes (the command line's single file aside): an excluded name scans nothing; a text ending in one

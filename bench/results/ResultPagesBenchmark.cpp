@@ -177,7 +177,7 @@ void BM_ScrollFileInformationToTheEnd(benchmark::State& state)
     }
     const int rows = grid->model()->rowCount();
     const QString last = grid->model()->index(rows - 1, 0).data().toString();
-    if (rows != kFiles || !last.endsWith("file999999.txt") && !last.endsWith("file999999.dll"))
+    if (rows != kFiles || (!last.endsWith("file999999.txt") && !last.endsWith("file999999.dll")))
         state.SkipWithError(("the grid does not end on the last file: " + last.toStdString()).c_str());
     state.counters["rows"] = rows;
 }

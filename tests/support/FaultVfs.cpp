@@ -121,7 +121,7 @@ int DeviceCharacteristics(sqlite3_file* file)
 // which is all the audit uses.
 const sqlite3_io_methods kMethods = {
     1, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock, FileControl, SectorSize,
-    DeviceCharacteristics,
+    DeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)

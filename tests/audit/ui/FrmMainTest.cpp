@@ -628,11 +628,11 @@ TEST_F(FrmMainAuthorisationTest, CleanDatabaseButtonAndTheResultsLayoutOverlapNo
                                    "Command1"};
     for (const char* first : results) {
         for (const char* second : results) {
-            if (std::string(first) < second)
-                EXPECT_FALSE(find<QWidget>(window->checkFilesPage(), first)
-                                 ->geometry()
-                                 .intersects(find<QWidget>(window->checkFilesPage(), second)->geometry()))
-                    << first << " and " << second;
+            if (std::string(first) >= second)
+                continue;
+            const QRect one = find<QWidget>(window->checkFilesPage(), first)->geometry();
+            EXPECT_FALSE(one.intersects(find<QWidget>(window->checkFilesPage(), second)->geometry()))
+                << first << " and " << second;
         }
     }
 }
