@@ -189,6 +189,18 @@ std::vector<std::string> NamesBelow(const std::string& folder, std::size_t start
 
 } // namespace
 
+// A stick pulled out gives I/O errors rather than ENOMEDIUM; its mount point then no longer holds
+// the volume the run began on.
+bool MediumGone(int error, const std::string& start, dev_t startDevice)
+{
+    if (error == ENOMEDIUM)
+        return true;
+    if (error != EIO && error != ENODEV && error != ENXIO)
+        return false;
+    struct stat info {};
+    return ::stat(start.c_str(), &info) != 0 || info.st_dev != startDevice;
+}
+
 std::string& TrimAtNull(std::string& text)
 {
     std::size_t nul = text.find('\0');

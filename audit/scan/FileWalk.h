@@ -11,6 +11,11 @@
 
 namespace quernal {
 
+// A folder the walk could not open with this error because its medium is gone: taken out of
+// its drive, or the volume of the run's start folder went away under the run. Any other
+// error is the folder's own.
+bool MediumGone(int error, const std::string& start, dev_t startDevice);
+
 // Cuts a fixed-size name field at its first NUL character.
 std::string& TrimAtNull(std::string& text);
 

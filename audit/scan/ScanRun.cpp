@@ -98,19 +98,6 @@ private:
     std::int64_t m_shown = -1;
 };
 
-// A folder the walk could not open because its medium is gone: the medium was taken out of its
-// drive, or the volume went away under the run (a stick pulled out gives I/O errors, and its
-// mount point no longer holds the volume the run began on). Any other error is the folder's own.
-bool MediumGone(int error, const std::string& start, dev_t startDevice)
-{
-    if (error == ENOMEDIUM)
-        return true;
-    if (error != EIO && error != ENODEV && error != ENXIO)
-        return false;
-    struct stat info {};
-    return ::stat(start.c_str(), &info) != 0 || info.st_dev != startDevice;
-}
-
 // What the scan of a file asks of the flagged-file list, kept for the file's writes.
 class FlaggedFileRecorder : public FlaggedFileSink {
 public:

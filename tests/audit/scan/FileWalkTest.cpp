@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -190,6 +191,54 @@ TEST(FileWalk, AMissingStartFolderWalksNothing)
     EXPECT_EQ(files, 0);
     EXPECT_EQ(unreadable, std::vector<std::string>{"/nonexistent/folder/ cannot list the folder: No such file or directory"});
     EXPECT_EQ(walker.CountFiles("/nonexistent/folder/").files, 0);
+}
+
+TEST_F(FileWalkTree, AFolderWhoseMediumIsPutBackIsTriedAgainAndAnyOtherIsRecorded)
+{
+    PatternList list("*.*");
+    const std::string late = root + "Late/";
+    int retries = 0;
+    // The first open of Late/ fails; the medium is "put back" before the walk tries again.
+    std::filesystem::remove_all(late);
+    auto putBack = [&](const std::string& folder, int error) {
+        if (folder != late || error != ENOENT || retries++ > 0)
+            return false;
+        temp.write("A/Late/late.txt", "x");
+        return true;
+    };
+    FileWalker walker(list, true, [] {}, putBack);
+    std::vector<std::string> seen, unreadable;
+    walker.ScanFolderTree(
+        late, [&](const WalkedFile& file) { seen.push_back(file.path()); },
+        [&](const std::string& path, const std::string&, bool) { unreadable.push_back(path); });
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(seen, std::vector<std::string>{late + "late.txt"});
+    EXPECT_TRUE(unreadable.empty());
+
+    FileWalker refusing(list, true, [] {}, [](const std::string&, int) { return false; });
+    refusing.ScanFolderTree(
+        root + "Gone/", [&](const WalkedFile&) {},
+        [&](const std::string& path, const std::string&, bool) { unreadable.push_back(path); });
+    EXPECT_EQ(unreadable, std::vector<std::string>{root + "Gone/"});
+}
+
+TEST_F(FileWalkTree, OnlyAMissingMediumOrAVanishedStartVolumeCountsAsAMediumGone)
+{
+    struct stat info {};
+    ASSERT_EQ(stat(root.c_str(), &info), 0);
+    const std::string gone = root + "no-such-folder/";
+    struct Case {
+        int error;
+        const std::string& start;
+        bool mediumGone;
+    };
+    const Case cases[] = {
+        {ENOMEDIUM, root, true}, {EACCES, root, false}, {ENOENT, gone, false}, {EIO, root, false},
+        {EIO, gone, true},       {ENODEV, gone, true},  {ENXIO, gone, true},   {ELOOP, gone, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MediumGone(c.error, c.start, info.st_dev), c.mediumGone) << c.error << " " << c.start;
+    EXPECT_TRUE(MediumGone(EIO, root, info.st_dev + 1)) << "the mount point holds another volume now";
 }
 
 } // namespace
