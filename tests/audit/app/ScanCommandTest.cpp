@@ -59,7 +59,7 @@ TEST_F(ScanCommandTest, FolderRunPrintsOneLinePerFileInScanOrderThenTheSummary)
     if (lines[0].find("readme") != std::string::npos)
         std::swap(lines[0], lines[1]);
     EXPECT_EQ(lines[1].rfind("{\"path\": \"" + data + "readme\", \"size\": 7,", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[0], "{\"path\": \"" + data + "a.bas\", \"size\": 24, \"findings\": [{\"offset\": \"9\", \"link\": "
+    EXPECT_EQ(lines[0], "{\"path\": \"" + data + "a.bas\", \"size\": 24, \"findings\": [{\"offset\": \"9\", \"position\": 11, \"link\": "
                         "\"\"}], \"remedial\": 1, \"safe\": 0, \"candidates\": 1, \"listed_remedial\": true, "
                         "\"listed_safe\": false, \"flagged\": true, \"positive\": true}");
     EXPECT_EQ(lines[2].rfind("{\"path\": \"" + data + "sub/b.txt\", \"size\": 13, \"findings\": []", 0), 0u) << lines[2];
