@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -62,7 +63,8 @@ void PrintUsage(std::ostream& out)
            "--baseline a SARIF log of an earlier run (sarif only): each result is marked\n"
            "           \"unchanged\" when the same finding is in it, else \"new\". A finding is the\n"
            "           same when its file, its rule and the 32 bytes either side of its date text\n"
-           "           are, so edits elsewhere in the file keep it.\n"
+           "           are, so edits elsewhere in the file keep it. Paths are as the scan went\n"
+           "           through them: a relative PATH keeps a baseline valid in another folder.\n"
            "--fail-on  new (sarif only): exit with 4 when a result is new (without --baseline\n"
            "           every result is).\n"
            "\n"
@@ -275,6 +277,14 @@ private:
     std::thread m_thread;
 };
 
+// The folder relative PATHs start from, ending in "/".
+std::string WorkingFolder()
+{
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
 // "yyyy-mm-ddThh:mm:ss.sssZ", as a SARIF log gives its times.
 std::string UtcTimeText(std::chrono::system_clock::time_point when)
 {
@@ -384,6 +394,7 @@ int main(int argc, char** argv)
             invocation.arguments.assign(argv, argv + argc);
             invocation.startTimeUtc = UtcTimeText(startedUtc);
             invocation.endTimeUtc = UtcTimeText(std::chrono::system_clock::now());
+            invocation.workingFolder = WorkingFolder();
             invocation.executionSuccessful = !summary.endedByError && !summary.stopped;
             invocation.userId = check.Identify()->CurrentUserID;
             invocation.computerId = check.Identify()->CurrentCompID;

@@ -89,7 +89,7 @@ const char* RuleId(FindingRule rule)
 std::string FileUri(const std::string& path)
 {
     static const std::string kKept = "-._~!$&'()*+,;=:@/";
-    std::string uri = "file://";
+    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
     char escape[4];
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
@@ -111,7 +111,10 @@ SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselin
 
 void SarifLog::Add(const FileReport& report)
 {
-    const std::string uri = "{\"uri\": " + JsonString(FileUri(report.realPath)) + "}";
+    std::string uri = "{\"uri\": " + JsonString(FileUri(report.realPath));
+    if (report.realPath.empty() || report.realPath[0] != '/')
+        uri += ", \"uriBaseId\": \"" + std::string(kScanRootId) + "\"";
+    uri += "}";
     if (!report.error.empty()) {
         AppendJoined(m_notifications, "{\"level\": \"error\", \"message\": " +
                                           Message(report.displayPath + ": " + report.error) +
@@ -164,7 +167,8 @@ std::string SarifLog::Text(const SarifInvocation& invocation) const
     return "{\"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\", \"version\": \"2.1.0\", \"runs\": [{"
            "\"tool\": {\"driver\": {\"name\": \"quernal-scan\", \"version\": " +
            JsonString(m_toolVersion) + ", \"rules\": [" + RulesJson() +
-           "]}}, \"invocations\": [{\"commandLine\": " + JsonString(commandLine) + ", \"arguments\": [" + arguments +
+           "]}}, \"originalUriBaseIds\": {\"" + kScanRootId + "\": {\"uri\": " +
+           JsonString(FileUri(invocation.workingFolder)) + "}}, \"invocations\": [{\"commandLine\": " + JsonString(commandLine) + ", \"arguments\": [" + arguments +
            "], \"startTimeUtc\": " + JsonString(invocation.startTimeUtc) +
            ", \"endTimeUtc\": " + JsonString(invocation.endTimeUtc) +
            ", \"executionSuccessful\": " + (invocation.executionSuccessful ? "true" : "false") +

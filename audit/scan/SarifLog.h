@@ -12,15 +12,19 @@ namespace quernal {
 // The rule id a machine-readable report gives a kind of finding.
 const char* RuleId(FindingRule rule);
 
-// file:// URI of a path: every byte outside the characters a path segment may hold as they
-// are is percent-encoded, so a name that is not UTF-8 keeps its exact bytes.
+// The URI of a path: every byte outside the characters a path segment may hold as they are
+// is percent-encoded, so a name that is not UTF-8 keeps its exact bytes. An absolute path
+// gives a file:// URI; a relative one (the scan was given a relative PATH) stays relative,
+// and the log resolves it against the base id kScanRootId, the folder the scan ran in.
 std::string FileUri(const std::string& path);
+inline constexpr const char* kScanRootId = "SRCROOT";
 
 // What the log says about the run as a whole.
 struct SarifInvocation {
     std::vector<std::string> arguments;   // argv; the authorisation code is never among them
     std::string startTimeUtc;             // "yyyy-mm-ddThh:mm:ss.sssZ"
     std::string endTimeUtc;
+    std::string workingFolder;            // absolute, ending in "/": what relative paths start from
     bool executionSuccessful = true;
     std::string userId;
     std::string computerId;

@@ -23,6 +23,7 @@ TEST(SarifLog, FileUrisKeepEveryByteOfThePath)
         {"/d/caf\xC3\xA9", "file:///d/caf%C3%A9"},            // UTF-8 as its bytes
         {"/d/bad\xFF\xFE.txt", "file:///d/bad%FF%FE.txt"},   // not UTF-8: the same bytes
         {"/d/a\\b\"c", "file:///d/a%5Cb%22c"},
+        {"src/a b.bas", "src/a%20b.bas"},                     // relative: resolved against the scan's folder
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileUri(c.path), c.uri);
@@ -58,7 +59,7 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     log.Add(unreadable);
 
     SarifInvocation invocation{{"quernal-scan", "--format", "sarif", "/data"}, "2026-01-02T03:04:05.006Z",
-                               "2026-01-02T03:04:07.000Z", true, "ANN", "PC1", "ab12cd"};
+                               "2026-01-02T03:04:07.000Z", "/work/", true, "ANN", "PC1", "ab12cd"};
     const JsonValue sarif = ParseJson(log.Text(invocation));
     EXPECT_EQ(*sarif.Member("version")->AsString(), "2.1.0");
     const JsonValue& run = Only(*sarif.Member("runs"));
@@ -107,6 +108,8 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     const JsonValue::Array& artifacts = *run.Member("artifacts")->AsArray();
     ASSERT_EQ(artifacts.size(), 1u) << "an unlisted folder is no artifact";
     EXPECT_EQ(std::get<JsonValue::Number>(artifacts[0].Member("length")->value).text, "40");
+    EXPECT_EQ(artifacts[0].Member("location")->Member("uriBaseId"), nullptr) << "an absolute path needs no base";
+    EXPECT_EQ(*run.Member("originalUriBaseIds")->Member(kScanRootId)->Member("uri")->AsString(), "file:///work/");
 
     const JsonValue& call = run.Member("invocations")->AsArray()->at(0);
     EXPECT_EQ(*call.Member("commandLine")->AsString(), "quernal-scan --format sarif /data");
@@ -120,6 +123,17 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     EXPECT_EQ(*properties.Member("userId")->AsString(), "ANN");
     EXPECT_EQ(*properties.Member("computerId")->AsString(), "PC1");
     EXPECT_EQ(*properties.Member("auditFingerprint")->AsString(), "ab12cd");
+}
+
+TEST(SarifLog, RelativePathsResolveAgainstTheFolderTheScanRanIn)
+{
+    SarifLog log("1.0");
+    log.Add(ReportOf("src/a.bas", 3, {}));
+    const JsonValue sarif = ParseJson(log.Text({}));
+    const JsonValue& location =
+        *Only(*sarif.Member("runs")).Member("artifacts")->AsArray()->at(0).Member("location");
+    EXPECT_EQ(*location.Member("uri")->AsString(), "src/a.bas");
+    EXPECT_EQ(*location.Member("uriBaseId")->AsString(), kScanRootId);
 }
 
 // A finding keeps its fingerprint when the file changes away from it and loses it when the
