@@ -396,9 +396,11 @@ int main(int argc, char** argv)
             invocation.endTimeUtc = UtcTimeText(std::chrono::system_clock::now());
             invocation.workingFolder = WorkingFolder();
             invocation.executionSuccessful = !summary.endedByError && !summary.stopped;
-            invocation.userId = check.Identify()->CurrentUserID;
-            invocation.computerId = check.Identify()->CurrentCompID;
-            invocation.auditFingerprint = check.Identify()->CurrentAuthCode;
+            // The checked identity's code field holds the registration's fingerprint, never the code.
+            const Identity identity = *check.Identify();
+            invocation.userId = identity.CurrentUserID;
+            invocation.computerId = identity.CurrentCompID;
+            invocation.auditFingerprint = identity.CurrentAuthCode;
             std::cout << sarif.Text(invocation) << std::flush;
             if (summary.endedByError)
                 std::cerr << "quernal-scan: " << summary.errorText << "\n";
