@@ -8,6 +8,8 @@
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/HostRunEnvironment.h"
+#include "audit/scan/SarifBaseline.h"
+#include "audit/scan/SarifLog.h"
 #include "audit/scan/ScanReportJson.h"
 #include "audit/scan/ScanRun.h"
 #include "audit/store/AuditDatabases.h"
@@ -17,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
@@ -30,11 +34,13 @@ constexpr int kDone = 0;
 constexpr int kRunFailed = 1;
 constexpr int kBadArguments = 2;
 constexpr int kUnreadableItems = 3;
+constexpr int kNewFindings = 4;  // --fail-on new: a finding the baseline does not hold
 constexpr int kStopped = 130;   // as a shell reports a program ended by Ctrl+C
 
 void PrintUsage(std::ostream& out)
 {
-    out << "Usage: quernal-scan [--pattern \"P1;P2\"] [--no-subdirs] --user USER [--computer ID] PATH\n"
+    out << "Usage: quernal-scan [--pattern \"P1;P2\"] [--no-subdirs] [--format jsonl|sarif]\n"
+           "                    [--baseline FILE] [--fail-on new] --user USER [--computer ID] PATH\n"
            "\n"
            "Scans PATH for date handling that breaks with two-digit years and writes the same\n"
            "records as a scan run of the audit's Check Files page. PATH is a folder (a folder run,\n"
@@ -51,8 +57,19 @@ void PrintUsage(std::ostream& out)
            "The authorisation code is read from $TQX_AUTH_CODE or asked for on the terminal\n"
            "without echo; it is never given on the command line.\n"
            "\n"
+           "--format   jsonl (the default, below) or sarif: one SARIF 2.1.0 log on standard\n"
+           "           output at the end of the run, one result per finding, one notification\n"
+           "           per file or folder that could not be read.\n"
+           "--baseline a SARIF log of an earlier run (sarif only): each result is marked\n"
+           "           \"unchanged\" when the same finding is in it, else \"new\". A finding is the\n"
+           "           same when its file, its rule and the 32 bytes either side of its date text\n"
+           "           are, so edits elsewhere in the file keep it. Paths are as the scan went\n"
+           "           through them: a relative PATH keeps a baseline valid in another folder.\n"
+           "--fail-on  new (sarif only): exit with 4 when a result is new (without --baseline\n"
+           "           every result is).\n"
+           "\n"
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
-           "  {\"path\", \"size\", \"findings\": [{\"offset\", \"link\"}], \"remedial\", \"safe\",\n"
+           "  {\"path\", \"size\", \"findings\": [{\"offset\", \"position\", \"link\"}], \"remedial\", \"safe\",\n"
            "   \"candidates\", \"listed_remedial\", \"listed_safe\", \"flagged\", \"positive\"}\n"
            "  (with \"error\" when a pass over the file ended early); for each file that could\n"
            "  not be read and each folder that could not be listed (its path ends in \"/\"),\n"
@@ -63,10 +80,14 @@ void PrintUsage(std::ostream& out)
            "  once its records are committed, and a run that ended on an error adds \"error\".\n"
            "Ctrl+C or SIGTERM stops the run after the file in progress (whose records are not\n"
            "kept); the files before it keep theirs and the summary says \"stopped\": true.\n"
+           "\"position\" is the 0-based byte offset of the first byte of the finding's date text\n"
+           "(the keyword's first letter, a format's first day, month or year letter, a DOS call's\n"
+           "first byte); \"offset\" is the log's text: the detection's own position - 4, in hex.\n"
            "Bytes of names that are not UTF-8 appear as \\u00XX of the same value.\n"
            "Messages for people go to standard error.\n"
            "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
-           "3 done but some files or folders could not be read, 130 stopped.\n";
+           "3 done but some files or folders could not be read, 4 (--fail-on new) done with a new\n"
+           "result, 130 stopped. 1 and 130 come before 4, and 4 before 3.\n";
 }
 
 struct Options {
@@ -75,6 +96,9 @@ struct Options {
     std::string user;
     std::optional<std::string> computer;
     std::string path;
+    bool sarif = false;
+    std::optional<std::string> baseline;
+    bool failOnNew = false;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv)
@@ -88,13 +112,30 @@ std::optional<Options> ParseOptions(int argc, char** argv)
                 return std::nullopt;
             return std::string(argv[++i]);
         };
-        if (arg == "--pattern" || arg == "--user" || arg == "--computer") {
+        if (arg == "--pattern" || arg == "--user" || arg == "--computer" || arg == "--format" || arg == "--baseline" ||
+            arg == "--fail-on") {
             std::optional<std::string> given = value();
             if (!given) {
                 std::cerr << "quernal-scan: " << arg << " needs a value\n";
                 return std::nullopt;
             }
-            (arg == "--pattern" ? options.pattern : arg == "--user" ? options.user : options.computer.emplace()) = *given;
+            if (arg == "--format" && *given != "jsonl" && *given != "sarif") {
+                std::cerr << "quernal-scan: --format is jsonl or sarif\n";
+                return std::nullopt;
+            }
+            if (arg == "--fail-on" && *given != "new") {
+                std::cerr << "quernal-scan: --fail-on knows only new\n";
+                return std::nullopt;
+            }
+            if (arg == "--format")
+                options.sarif = *given == "sarif";
+            else if (arg == "--baseline")
+                options.baseline = *given;
+            else if (arg == "--fail-on")
+                options.failOnNew = true;
+            else
+                (arg == "--pattern" ? options.pattern : arg == "--user" ? options.user : options.computer.emplace()) =
+                    *given;
         } else if (arg == "--no-subdirs") {
             options.includeSubDirs = false;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -110,6 +151,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     }
     if (!havePath || NormaliseId(options.user).empty()) {
         std::cerr << "quernal-scan: a PATH and --user are required\n";
+        return std::nullopt;
+    }
+    if ((options.baseline || options.failOnNew) && !options.sarif) {
+        std::cerr << "quernal-scan: --baseline and --fail-on need --format sarif\n";
         return std::nullopt;
     }
     if (IsEmptyPatternList(options.pattern)) {
@@ -232,6 +277,28 @@ private:
     std::thread m_thread;
 };
 
+// The folder relative PATHs start from, ending in "/".
+std::string WorkingFolder()
+{
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+// "yyyy-mm-ddThh:mm:ss.sssZ", as a SARIF log gives its times.
+std::string UtcTimeText(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +343,15 @@ int main(int argc, char** argv)
     const LinuxSystemValues system;
     const std::string computer = NormaliseId(options->computer ? *options->computer : system.ComputerName());
     const std::string programFolder = ResolveProgramFolder();
+    std::set<std::string> baseline;
+    if (options->baseline) {
+        try {
+            baseline = ReadBaselineFingerprints(*options->baseline);
+        } catch (const BaselineError& error) {
+            std::cerr << "quernal-scan: " << error.what() << "\n";
+            return kBadArguments;
+        }
+    }
     try {
         IdentityCheck check(programFolder, user, NormaliseId(*code), computer);
         const HostRunEnvironment host(system, LinuxLocaleSettings());
@@ -286,8 +362,14 @@ int main(int argc, char** argv)
         run.setIdentityCheck([&check] { return check.Identify(); });
         // Reports come once a file's rows are committed, so every line printed names stored rows.
         StoredTotals stored;
-        run.setFileReporter([&stored](const FileReport& report) {
+        SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr);
+        const bool asSarif = options->sarif;
+        run.setFileReporter([&stored, &sarif, asSarif](const FileReport& report) {
             stored.Add(report);
+            if (asSarif) {
+                sarif.Add(report);
+                return;
+            }
             if (report.examined)
                 std::cout << FileReportJson(report) << '\n';
             if (!report.error.empty())
@@ -295,6 +377,7 @@ int main(int argc, char** argv)
             std::cout.flush();
         });
         const auto started = std::chrono::steady_clock::now();
+        const auto startedUtc = std::chrono::system_clock::now();
         StopOnSignals();
         const RunSummary summary = [&] {
             StopWatcher watcher(run);
@@ -306,13 +389,32 @@ int main(int argc, char** argv)
         }
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-        std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "",
-                                 summary.stopped)
-                  << std::endl;
+        if (asSarif) {
+            SarifInvocation invocation;
+            invocation.arguments.assign(argv, argv + argc);
+            invocation.startTimeUtc = UtcTimeText(startedUtc);
+            invocation.endTimeUtc = UtcTimeText(std::chrono::system_clock::now());
+            invocation.workingFolder = WorkingFolder();
+            invocation.executionSuccessful = !summary.endedByError && !summary.stopped;
+            // The checked identity's code field holds the registration's fingerprint, never the code.
+            const Identity identity = *check.Identify();
+            invocation.userId = identity.CurrentUserID;
+            invocation.computerId = identity.CurrentCompID;
+            invocation.auditFingerprint = identity.CurrentAuthCode;
+            std::cout << sarif.Text(invocation) << std::flush;
+            if (summary.endedByError)
+                std::cerr << "quernal-scan: " << summary.errorText << "\n";
+        } else {
+            std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "",
+                                     summary.stopped)
+                      << std::endl;
+        }
         if (summary.endedByError)
             return kRunFailed;
         if (summary.stopped)
             return kStopped;
+        if (options->failOnNew && sarif.NewResults() > 0)
+            return kNewFindings;
         return stored.unreadableFiles + stored.unreadableFolders > 0 ? kUnreadableItems : kDone;
     } catch (const InvalidPattern& error) {
         std::cerr << "quernal-scan: " << error.what() << "\n";

@@ -162,6 +162,8 @@ bool AnyDateCandidate(std::string_view text, std::size_t lastOffset, Found found
 // A located keyword: the stem searched case-sensitively, the piece cut around it and the
 // pattern that piece must match, where it is logged and how far the search moves on.
 struct KeywordLoop {
+    FindingRule rule;
+    bool twoByte;
     std::string_view stem;
     std::int64_t back;
     std::int64_t length;
@@ -185,12 +187,12 @@ std::string LoopPattern(DateKeyword keyword, bool twoByte)
 const std::vector<KeywordLoop>& KeywordLoops()
 {
     static const std::vector<KeywordLoop> loops{
-        {"hort "sv, 1, 10, Pattern(LoopPattern(DateKeyword::ShortDate, false)), 0, 9, 5},
-        {"edium "sv, 1, 11, Pattern(LoopPattern(DateKeyword::MediumDate, false)), 0, 10, 6},
-        {"eneral "sv, 1, 12, Pattern(LoopPattern(DateKeyword::GeneralDate, false)), 0, 11, 7},
-        {"h\0o\0r\0t\0 \0"sv, 2, 20, Pattern(LoopPattern(DateKeyword::ShortDate, true)), 4, 18, 10},
-        {"e\0d\0i\0u\0m\0 \0"sv, 2, 22, Pattern(LoopPattern(DateKeyword::MediumDate, true)), 4, 20, 12},
-        {"e\0n\0e\0r\0a\0l\0 \0"sv, 2, 24, Pattern(LoopPattern(DateKeyword::GeneralDate, true)), 4, 22, 14},
+        {FindingRule::ShortDate, false, "hort "sv, 1, 10, Pattern(LoopPattern(DateKeyword::ShortDate, false)), 0, 9, 5},
+        {FindingRule::MediumDate, false, "edium "sv, 1, 11, Pattern(LoopPattern(DateKeyword::MediumDate, false)), 0, 10, 6},
+        {FindingRule::GeneralDate, false, "eneral "sv, 1, 12, Pattern(LoopPattern(DateKeyword::GeneralDate, false)), 0, 11, 7},
+        {FindingRule::ShortDate, true, "h\0o\0r\0t\0 \0"sv, 2, 20, Pattern(LoopPattern(DateKeyword::ShortDate, true)), 4, 18, 10},
+        {FindingRule::MediumDate, true, "e\0d\0i\0u\0m\0 \0"sv, 2, 22, Pattern(LoopPattern(DateKeyword::MediumDate, true)), 4, 20, 12},
+        {FindingRule::GeneralDate, true, "e\0n\0e\0r\0a\0l\0 \0"sv, 2, 24, Pattern(LoopPattern(DateKeyword::GeneralDate, true)), 4, 22, 14},
     };
     return loops;
 }
@@ -256,7 +258,9 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
                 // from position 1 cannot match, which is the same answer.
                 const std::int64_t pieceStart = std::max<std::int64_t>(p - loop.back, 1);
                 if (loop.pattern.Matches(Mid(text, pieceStart, loop.length))) {
-                    LogWithLinkText(p - loop.shift + base, context);
+                    // The matched piece is the keyword itself, from its first letter on.
+                    const FindingSite site{loop.rule, loop.twoByte, p - loop.back - 1 + base, loop.length};
+                    LogWithLinkText(p - loop.shift + base, site, context);
                     ++state.RemedialCount;
                     found = true;
                     step = loop.stepOnMatch;

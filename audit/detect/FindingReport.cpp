@@ -2,11 +2,11 @@
 
 namespace quernal {
 
-void LogWithLinkText(std::int64_t position, ScanContext& context)
+void LogWithLinkText(std::int64_t position, const FindingSite& site, ScanContext& context)
 {
     ScanState& state = context.state;
     const int k = state.linkIndex.Next();
-    if (context.findings.LogFinding(position, state.LinkTexts[static_cast<std::size_t>(k)], state.CurrentPath()))
+    if (context.findings.LogFinding(position, state.LinkTexts[static_cast<std::size_t>(k)], state.CurrentPath(), site))
         state.DuplicateFinding = true;
 }
 

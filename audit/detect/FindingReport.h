@@ -7,7 +7,7 @@
 namespace quernal {
 
 // Logs one finding of the current file with a link text of the block picked at random.
-void LogWithLinkText(std::int64_t position, ScanContext& context);
+void LogWithLinkText(std::int64_t position, const FindingSite& site, ScanContext& context);
 
 // Puts the file into the list of files whose date usage will potentially cause errors,
 // once per file.

@@ -67,7 +67,7 @@ bool IsDeferral(const YearScanShape& shape, const ScanState& state, std::int64_t
     return state.BlockIndex != 0 && L >= kBlockSize;
 }
 
-void ReportFinding(std::int64_t offset, ScanContext& context)
+void ReportFinding(std::int64_t offset, const FindingSite& site, ScanContext& context)
 {
     ScanState& state = context.state;
     ListRemedial(context);
@@ -78,13 +78,13 @@ void ReportFinding(std::int64_t offset, ScanContext& context)
         const std::int64_t call = state.DosCallOffsets[i];
         if (call != 0 && call < offset) {
             state.DuplicateFinding = false;
-            LogWithLinkText(call, context);
+            LogWithLinkText(call, FindingSite{FindingRule::DosDateCall, false, call - 1, std::nullopt}, context);
             state.DosCallOffsets[i] = 0;
             if (!state.DuplicateFinding)
                 ++state.RemedialCount;
         }
     }
-    LogWithLinkText(offset, context);
+    LogWithLinkText(offset, site, context);
     context.flaggedFiles.AddFlaggedFile(state.CurrentPath());
 }
 
@@ -216,8 +216,14 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
             if (analyse) {
                 shape.analyseBefore(Mid(text, ws, wl), state, context.separators);
                 const std::int64_t offset = cur - state.RunStartBack - shape.beforeOffsetBack + base;
-                if (state.NeedsRemedial)
-                    ReportFinding(offset, context);
+                if (state.NeedsRemedial) {
+                    // The format runs from its leftmost day or month letter to the end of its
+                    // year (the logged offset of two-byte text lies one byte before it).
+                    const std::int64_t formatStart = cur - state.RunStartBack;
+                    const FindingSite site{FindingRule::TwoDigitYearFormat, shape.wide, formatStart - 1 + base,
+                                           cur + shape.afterStart - formatStart};
+                    ReportFinding(offset, site, context);
+                }
                 last = cur + shape.beforeMark;
             }
         }
@@ -227,8 +233,10 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
             shape.analyseAfter(Mid(text, start, tail), state, context.separators);
             if (!state.FourDigitYear) {
                 const std::int64_t offset = start + base;
+                // The format starts with its year; where its run ends is the analysis's own.
+                const FindingSite site{FindingRule::TwoDigitYearFormat, shape.wide, cur - 1 + base, std::nullopt};
                 if (state.NeedsRemedial)
-                    ReportFinding(offset, context);
+                    ReportFinding(offset, site, context);
             }
         }
 

@@ -96,6 +96,7 @@ std::string FileReportJson(const FileReport& report)
     for (std::size_t i = 0; i < report.findings.size(); ++i) {
         line += i == 0 ? "{\"offset\": " : ", {\"offset\": ";
         AppendJsonString(line, report.findings[i].offset);
+        line += ", \"position\": " + std::to_string(report.findings[i].site.byteOffset);
         line += ", \"link\": ";
         AppendJsonString(line, report.findings[i].linkDate);
         line += '}';

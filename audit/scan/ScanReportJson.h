@@ -11,6 +11,8 @@ namespace quernal {
 // that is not part of valid UTF-8 is written as the character of the same value (\u00XX),
 // so every name, however it was encoded, gives one valid line.
 std::string JsonString(const std::string& bytes);
+// A finding's "position" is the 0-based byte offset of the first byte of its date text (see
+// FindingSite), beside the log's "offset" text, which keeps the detection's own position - 4.
 std::string FileReportJson(const FileReport& report);
 // {"unreadable": PATH, "reason": TEXT}: a file that could not be read, or a folder (its path
 // ending in "/") that could not be listed.

@@ -142,7 +142,7 @@ std::vector<LoggedFinding> FindingsByPosition(const std::vector<PendingFinding>&
     std::vector<LoggedFinding> rows;
     rows.reserve(order.size());
     for (const PendingFinding* finding : order)
-        rows.push_back({finding->offset, finding->linkText});
+        rows.push_back({finding->offset, finding->linkText, finding->site});
     return rows;
 }
 

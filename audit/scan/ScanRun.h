@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/auth/Identity.h"
+#include "audit/scan/FindingSite.h"
 #include "audit/scan/RunObserver.h"
 #include "audit/scan/ScanState.h"
 
@@ -51,6 +52,7 @@ struct RunSummary {
 struct LoggedFinding {
     std::string offset;
     std::string linkDate;
+    FindingSite site;
     bool operator==(const LoggedFinding&) const = default;
 };
 

@@ -26,11 +26,12 @@ void FileFindings::Begin(std::string path)
     m_replaced = 0;
 }
 
-bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText, const std::string& path)
+bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText, const std::string& path,
+                              const FindingSite& site)
 {
     if (path != m_path)
         throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
-    PendingFinding finding{position, FindingOffsetText(position), linkText, m_now()};
+    PendingFinding finding{position, FindingOffsetText(position), linkText, m_now(), site};
     const auto [at, added] = m_byOffset.try_emplace(finding.offset, m_findings.size());
     if (!added) {
         m_findings[at->second].offset.clear();

@@ -22,6 +22,7 @@ struct PendingFinding {
     std::string offset;
     std::string linkText;   // empty: no link date
     std::string timeText;   // when it was found, "dd/mm/yyyy hh:nn:ss"
+    FindingSite site;       // for the reports; never written to the databases
     bool operator==(const PendingFinding&) const = default;
 };
 
@@ -38,7 +39,8 @@ public:
     void Begin(std::string path);
     // Returns true when the finding replaced an earlier one at the same offset. Findings come
     // for the file begun only.
-    bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path) override;
+    bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path,
+                    const FindingSite& site) override;
     // The findings in the order their rows are written; the list is then empty.
     std::vector<PendingFinding> Take();
 

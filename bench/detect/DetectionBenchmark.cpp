@@ -33,7 +33,7 @@ public:
 
 class CountingFindings : public FindingSink {
 public:
-    bool LogFinding(std::int64_t, const std::string&, const std::string&) override
+    bool LogFinding(std::int64_t, const std::string&, const std::string&, const FindingSite&) override
     {
         ++count;
         return false;
@@ -131,7 +131,7 @@ void BM_LogFindings(benchmark::State& run)
             const std::string path = "/bench/file" + std::to_string(file) + ".bin";
             findings.Begin(path);
             for (int i = 0; i < kPerFile; ++i)
-                findings.LogFinding(100 + 37 * i, "1004C", path);
+                findings.LogFinding(100 + 37 * i, "1004C", path, {});
             Database::Transaction logWrites(log);
             Database::Transaction auditWrites(audit);
             WriteFileFindings(log, audit, path, findings.Take(), identity);

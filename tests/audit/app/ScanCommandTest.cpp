@@ -1,4 +1,6 @@
 #include "audit/auth/UserTable.h"
+#include "audit/scan/JsonReader.h"
+#include "audit/scan/SarifLog.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempProgramFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -59,7 +61,7 @@ TEST_F(ScanCommandTest, FolderRunPrintsOneLinePerFileInScanOrderThenTheSummary)
     if (lines[0].find("readme") != std::string::npos)
         std::swap(lines[0], lines[1]);
     EXPECT_EQ(lines[1].rfind("{\"path\": \"" + data + "readme\", \"size\": 7,", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[0], "{\"path\": \"" + data + "a.bas\", \"size\": 24, \"findings\": [{\"offset\": \"9\", \"link\": "
+    EXPECT_EQ(lines[0], "{\"path\": \"" + data + "a.bas\", \"size\": 24, \"findings\": [{\"offset\": \"9\", \"position\": 11, \"link\": "
                         "\"\"}], \"remedial\": 1, \"safe\": 0, \"candidates\": 1, \"listed_remedial\": true, "
                         "\"listed_safe\": false, \"flagged\": true, \"positive\": true}");
     EXPECT_EQ(lines[2].rfind("{\"path\": \"" + data + "sub/b.txt\", \"size\": 13, \"findings\": []", 0), 0u) << lines[2];
@@ -178,7 +180,8 @@ TEST_F(ScanCommandTest, HelpExplainsTheStarDotStarRuleAndTheExitCodes)
     EXPECT_NE(help.out.find("\"*.*\" takes every file, names without a dot and hidden ones included"), std::string::npos)
         << help.out;
     EXPECT_NE(help.out.find("Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
-                            "3 done but some files or folders could not be read, 130 stopped."),
+                            "3 done but some files or folders could not be read, 4 (--fail-on new) done with a new\n"
+                            "result, 130 stopped."),
               std::string::npos)
         << help.out;
 }
@@ -270,3 +273,130 @@ TEST_F(ScanCommandTest, SigtermStopsAfterTheFileInProgressPrintsTheSummaryAndExi
 }
 
 } // namespace
+
+namespace {
+
+struct SarifResult {
+    std::string uri;
+    std::string ruleId;
+    std::string byteOffset;
+    std::string byteLength;   // empty: none given
+    std::string baselineState;
+};
+
+std::string NumberText(const JsonValue* value)
+{
+    return value ? std::get<JsonValue::Number>(value->value).text : "";
+}
+
+std::vector<SarifResult> ResultsOf(const JsonValue& sarif)
+{
+    std::vector<SarifResult> results;
+    for (const JsonValue& result : *sarif.Member("runs")->AsArray()->at(0).Member("results")->AsArray()) {
+        const JsonValue& location = *result.Member("locations")->AsArray()->at(0).Member("physicalLocation");
+        const JsonValue* state = result.Member("baselineState");
+        results.push_back({*location.Member("artifactLocation")->Member("uri")->AsString(),
+                           *result.Member("ruleId")->AsString(), NumberText(location.Member("region")->Member("byteOffset")),
+                           NumberText(location.Member("region")->Member("byteLength")),
+                           state ? *state->AsString() : ""});
+    }
+    std::sort(results.begin(), results.end(),
+              [](const SarifResult& a, const SarifResult& b) { return a.uri + a.byteOffset < b.uri + b.byteOffset; });
+    return results;
+}
+
+} // namespace
+
+TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIdentity)
+{
+    std::string wide;
+    for (const char c : std::string("0123456789 dd/mm/yy 0123456789"))
+        wide += std::string{c, '\0'};
+    folder.temp().write("data/sub/wide.txt", wide);
+    folder.temp().write("data/odd\xFF.bas", "0123456789 yy/mm/dd 0123456789\n");
+    tqxtest::CommandOutcome outcome = scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", data});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("code42"), std::string::npos);
+    EXPECT_EQ(outcome.out.find("CODE42"), std::string::npos) << "the authorisation code is never written";
+    const JsonValue sarif = ParseJson(outcome.out);
+
+    const std::vector<SarifResult> expected = {
+        {"file://" + data + "a.bas", RuleId(FindingRule::ShortDate), "11", "10", ""},
+        {"file://" + data + "odd%FF.bas", RuleId(FindingRule::TwoDigitYearFormat), "11", "", ""},
+        {"file://" + data + "sub/wide.txt", RuleId(FindingRule::TwoDigitYearFormat), "22", "16", ""},
+    };
+    const std::vector<SarifResult> results = ResultsOf(sarif);
+    ASSERT_EQ(results.size(), expected.size()) << outcome.out;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(results[i].uri, expected[i].uri);
+        EXPECT_EQ(results[i].ruleId, expected[i].ruleId) << results[i].uri;
+        EXPECT_EQ(results[i].byteOffset, expected[i].byteOffset) << results[i].uri;
+        EXPECT_EQ(results[i].byteLength, expected[i].byteLength) << results[i].uri;
+    }
+
+    const JsonValue& run = sarif.Member("runs")->AsArray()->at(0);
+    EXPECT_EQ(run.Member("artifacts")->AsArray()->size(), 5u) << "every scanned file";
+    const JsonValue& invocation = run.Member("invocations")->AsArray()->at(0);
+    EXPECT_TRUE(std::get<bool>(invocation.Member("executionSuccessful")->value));
+    EXPECT_EQ(invocation.Member("startTimeUtc")->AsString()->size(), 24u) << *invocation.Member("startTimeUtc")->AsString();
+    const JsonValue& properties = *run.Member("properties");
+    EXPECT_EQ(*properties.Member("userId")->AsString(), "ANN");
+    EXPECT_EQ(*properties.Member("computerId")->AsString(), "PC1");
+    Database log = folder.open(AuditDb::Log);
+    Statement rows = log.prepare("SELECT DISTINCT Auth_Code FROM FileLog");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(*properties.Member("auditFingerprint")->AsString(), rows.columnText(0))
+        << "the log points back to the database rows";
+}
+
+TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
+{
+    const std::string rule(60, '-');
+    const std::string app = "' " + rule + "\nx = Format(d, \"Short Date\")\n' " + rule + "\n";
+    folder.temp().write("data/app.bas", app);
+    const std::vector<std::string> sarifRun = {"--format", "sarif", "--user", "ann", "--computer", "pc1"};
+    const auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = sarifRun;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(data);
+        return scan(arguments);
+    };
+    tqxtest::CommandOutcome first = run({});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string baseline = folder.temp().write("baseline.sarif", first.out);
+
+    // An edit far from the findings moves them but leaves them as they were.
+    folder.temp().write("data/app.bas", "Option Explicit\n" + app);
+    tqxtest::CommandOutcome unchanged = run({"--baseline", baseline, "--fail-on", "new"});
+    EXPECT_EQ(unchanged.exitCode, 0) << unchanged.err;
+    std::vector<SarifResult> results = ResultsOf(ParseJson(unchanged.out));
+    ASSERT_EQ(results.size(), 2u);
+    for (const SarifResult& result : results)
+        EXPECT_EQ(result.baselineState, "unchanged") << result.uri;
+
+    folder.temp().write("data/app.bas", "Option Explicit\n" + app + "y = Format(d, \"Medium Date\")\n");
+    tqxtest::CommandOutcome added = run({"--baseline", baseline, "--fail-on", "new"});
+    EXPECT_EQ(added.exitCode, 4) << added.err;
+    results = ResultsOf(ParseJson(added.out));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(std::count_if(results.begin(), results.end(), [](const SarifResult& r) { return r.baselineState == "new"; }),
+              1);
+    EXPECT_EQ(run({"--baseline", baseline}).exitCode, 0) << "without --fail-on a new result is only marked";
+
+    struct Refused {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"--baseline", baseline, "--user", "ann", "--computer", "pc1", data}, "need --format sarif"},
+        {{"--format", "xml", "--user", "ann", "--computer", "pc1", data}, "jsonl or sarif"},
+        {{"--format", "sarif", "--fail-on", "all", "--user", "ann", "--computer", "pc1", data}, "only new"},
+        {{"--format", "sarif", "--baseline", data + "a.bas", "--user", "ann", "--computer", "pc1", data},
+         "not valid JSON"},
+    };
+    for (const Refused& c : refused) {
+        tqxtest::CommandOutcome outcome = scan(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}

@@ -101,8 +101,8 @@ TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
 {
     LogFixture f;
     f.findings.Begin("/data/Mixed/f.bin");
-    EXPECT_FALSE(f.findings.LogFinding(4100, "1004C", "/data/Mixed/f.bin"));
-    EXPECT_FALSE(f.findings.LogFinding(3, "", "/data/Mixed/f.bin"));
+    EXPECT_FALSE(f.findings.LogFinding(4100, "1004C", "/data/Mixed/f.bin", {}));
+    EXPECT_FALSE(f.findings.LogFinding(3, "", "/data/Mixed/f.bin", {}));
     f.Write("/data/Mixed/f.bin");
     EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Fname || '|' || User_ID "
                             "|| '|' || Auth_Code || '|' || Comp_ID || '|' || Date_Time FROM FileLog ORDER BY rowid"),
@@ -116,11 +116,11 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAt
 {
     LogFixture f;
     f.findings.Begin("/data/f.bin");
-    EXPECT_FALSE(f.findings.LogFinding(100, "A", "/data/f.bin"));
-    EXPECT_FALSE(f.findings.LogFinding(200, "B", "/data/f.bin"));
+    EXPECT_FALSE(f.findings.LogFinding(100, "A", "/data/f.bin", {}));
+    EXPECT_FALSE(f.findings.LogFinding(200, "B", "/data/f.bin", {}));
     f.now = "01/02/2000 03:04:06";
-    EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/f.bin"));
-    EXPECT_TRUE(f.findings.LogFinding(100, "", "/data/f.bin"));
+    EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/f.bin", {}));
+    EXPECT_TRUE(f.findings.LogFinding(100, "", "/data/f.bin", {}));
     f.Write("/data/f.bin");
     EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Date_Time FROM FileLog "
                             "ORDER BY rowid"),
@@ -132,11 +132,11 @@ TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreR
 {
     LogFixture f;
     f.findings.Begin("/data/f.bin");
-    f.findings.LogFinding(100, "A", "/data/f.bin");
+    f.findings.LogFinding(100, "A", "/data/f.bin", {});
     f.findings.Begin("/data/g.bin");
-    EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin"));
-    EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin"), std::logic_error);
-    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{100, "60", "B", "01/02/2000 03:04:05"}}));
+    EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin", {}));
+    EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin", {}), std::logic_error);
+    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{100, "60", "B", "01/02/2000 03:04:05", {}}}));
     EXPECT_TRUE(f.findings.Take().empty());
 }
 
@@ -145,14 +145,14 @@ TEST(FindingLog, OffsetRowsStayOnePerPathAndOffsetWhetherOrNotThePathHadRows)
     LogFixture f;
     // A first scan of /data/New.bin, and a rescan of /data/old.bin whose offset rows remain.
     f.findings.Begin("/data/New.bin");
-    f.findings.LogFinding(100, "", "/data/New.bin");
-    f.findings.LogFinding(200, "", "/data/New.bin");
-    f.findings.LogFinding(100, "", "/data/New.bin");
+    f.findings.LogFinding(100, "", "/data/New.bin", {});
+    f.findings.LogFinding(200, "", "/data/New.bin", {});
+    f.findings.LogFinding(100, "", "/data/New.bin", {});
     f.Write("/data/New.bin");
     f.audit.execute("INSERT INTO FileComp (PathName, Hex) VALUES ('/data/old.bin', '60')");
     f.findings.Begin("/data/old.bin");
-    f.findings.LogFinding(100, "", "/data/old.bin");
-    f.findings.LogFinding(300, "", "/data/old.bin");
+    f.findings.LogFinding(100, "", "/data/old.bin", {});
+    f.findings.LogFinding(300, "", "/data/old.bin", {});
     f.Write("/data/old.bin");
     EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY PathName, length(Hex), Hex"),
               (std::vector<std::string>{"/data/New.bin|60", "/data/New.bin|C4", "/data/old.bin|60",

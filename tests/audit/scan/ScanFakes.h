@@ -26,11 +26,13 @@ struct LoggedFinding {
 // Keeps every call in order and, like the finding log, one row per path and position.
 class RecordingFindings : public quernal::FindingSink {
 public:
-    bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path) override
+    bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path,
+                    const quernal::FindingSite& site) override
     {
         if (failAfter >= 0 && static_cast<int>(calls.size()) >= failAfter)
             throw std::runtime_error("the log database is locked");
         calls.push_back({position, linkText, path});
+        sites.push_back(site);
         const auto key = std::make_pair(path, position);
         const bool replaced = rows.count(key) > 0;
         rows[key] = linkText;
@@ -53,6 +55,7 @@ public:
 
     int failAfter = -1;   // throw once this many findings were logged
     std::vector<LoggedFinding> calls;
+    std::vector<quernal::FindingSite> sites;   // beside calls, one per call
     std::map<std::pair<std::string, std::int64_t>, std::string> rows;
 };
 

@@ -32,7 +32,7 @@ TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
     FileReport report;
     report.displayPath = "/d/a.bas";
     report.size = 77;
-    report.findings = {{"C", ""}, {"1F", "Date$"}};
+    report.findings = {{"C", "", {FindingRule::ShortDate, false, 14, 10}}, {"1F", "Date$", {}}};
     report.remedial = 2;
     report.safe = 1;
     report.candidates = 3;
@@ -40,8 +40,8 @@ TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
     report.flagged = true;
     report.positive = true;
     EXPECT_EQ(FileReportJson(report),
-              "{\"path\": \"/d/a.bas\", \"size\": 77, \"findings\": [{\"offset\": \"C\", \"link\": \"\"}, "
-              "{\"offset\": \"1F\", \"link\": \"Date$\"}], \"remedial\": 2, \"safe\": 1, \"candidates\": 3, "
+              "{\"path\": \"/d/a.bas\", \"size\": 77, \"findings\": [{\"offset\": \"C\", \"position\": 14, \"link\": \"\"}, "
+              "{\"offset\": \"1F\", \"position\": 0, \"link\": \"Date$\"}], \"remedial\": 2, \"safe\": 1, \"candidates\": 3, "
               "\"listed_remedial\": true, \"listed_safe\": false, \"flagged\": true, \"positive\": true}");
     report.error = "cannot open the file: Permission denied";
     EXPECT_NE(FileReportJson(report).find(", \"error\": \"cannot open the file: Permission denied\"}"),

@@ -495,7 +495,10 @@ TEST_F(ScanRunTest, TheReportListsTheFindingsOfAFileAsItsRowsStandInTheOrderOfTh
     scan.Run(RunSelection{data, "*.*", "*.*", true});
 
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].findings, (std::vector<LoggedFinding>{{"11", ""}, {"6B", ""}}));
+    // Each site starts at the keyword's first letter, though the two passes log different letters.
+    EXPECT_EQ(reports[0].findings,
+              (std::vector<LoggedFinding>{{"11", "", {FindingRule::ShortDate, true, 22, 20}},
+                                          {"6B", "", {FindingRule::ShortDate, false, 109, 10}}}));
     Database log = folder.open(AuditDb::Log);
     Statement rows = log.prepare("SELECT Offset FROM FileLog ORDER BY rowid");
     std::vector<std::string> logged;

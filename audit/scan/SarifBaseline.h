@@ -1,0 +1,19 @@
+#pragma once
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace quernal {
+
+class BaselineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fingerprints of every result of a SARIF log that this program wrote earlier. The
+// fingerprint holds the file's path, so a match means the same file and the same finding.
+// Throws BaselineError when the file cannot be read or is not such a log.
+std::set<std::string> ReadBaselineFingerprints(const std::string& path);
+
+} // namespace quernal
