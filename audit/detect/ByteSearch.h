@@ -25,6 +25,9 @@ std::string LowerCaseAscii(std::string text);
 // Without leading and trailing blanks (spaces only), as ids, codes and names are trimmed.
 std::string TrimBlanks(std::string_view text);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t code);
+
 // Without leading and trailing blanks, tabs and line ends, as settings and system files are read.
 std::string TrimWhitespace(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "audit/scan/JsonReader.h"
 
+#include "audit/detect/ByteSearch.h"
+
 #include <cstdint>
 
 namespace quernal {
@@ -164,25 +166,6 @@ private:
         return code;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t code)
-    {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     std::string String()
     {
         ++m_at;   // the opening quote
@@ -221,7 +204,7 @@ private:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     Fail("lone surrogate");
                 }
-                AppendUtf8(out, code);
+                AppendUtf8(out, static_cast<char32_t>(code));
                 break;
             }
             default: Fail("bad escape");

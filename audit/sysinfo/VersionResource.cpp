@@ -1,5 +1,7 @@
 #include "audit/sysinfo/VersionResource.h"
 
+#include "audit/detect/ByteSearch.h"
+
 #include "audit/sysinfo/VersionResourceBytes.h"
 #include "audit/sysinfo/VersionResourceImage.h"
 
@@ -102,25 +104,6 @@ std::optional<Node> FindNode(const VersionResource& resource, std::string_view p
         node = match;
     }
     return node;
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // 16-bit resources hold texts in the Windows Western code page; 0x80-0x9F are its extra signs.
