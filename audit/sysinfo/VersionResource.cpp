@@ -1,7 +1,6 @@
 #include "audit/sysinfo/VersionResource.h"
 
 #include "audit/detect/ByteSearch.h"
-
 #include "audit/sysinfo/VersionResourceBytes.h"
 #include "audit/sysinfo/VersionResourceImage.h"
 
