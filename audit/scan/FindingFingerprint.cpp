@@ -44,14 +44,14 @@ std::string HexHash(const std::string& text)
 
 std::vector<std::string> FindingFingerprints(const FileReport& report)
 {
-    std::ifstream file(report.realPath, std::ios::binary);
+    std::ifstream file(report.path, std::ios::binary);
     std::map<std::string, int> seen;
     std::vector<std::string> fingerprints;
     for (const LoggedFinding& finding : report.findings) {
         const FindingSite& site = finding.site;
         const std::int64_t from = std::max<std::int64_t>(site.byteOffset - kContextBytes, 0);
         const std::int64_t to = site.byteOffset + site.byteLength.value_or(0) + kContextBytes;
-        std::string recipe = report.realPath;
+        std::string recipe = report.path;
         recipe += '\0';
         recipe += RuleId(site.rule);
         recipe += '\0';

@@ -111,13 +111,13 @@ SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselin
 
 void SarifLog::Add(const FileReport& report)
 {
-    std::string uri = "{\"uri\": " + JsonString(FileUri(report.realPath));
-    if (report.realPath.empty() || report.realPath[0] != '/')
+    std::string uri = "{\"uri\": " + JsonString(FileUri(report.path));
+    if (report.path.empty() || report.path[0] != '/')
         uri += ", \"uriBaseId\": \"" + std::string(kScanRootId) + "\"";
     uri += "}";
     if (!report.error.empty()) {
         AppendJoined(m_notifications, "{\"level\": \"error\", \"message\": " +
-                                          Message(report.displayPath + ": " + report.error) +
+                                          Message(report.path + ": " + report.error) +
                                           ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + uri +
                                           "}}]}");
     }

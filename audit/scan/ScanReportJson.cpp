@@ -91,7 +91,7 @@ std::string JsonString(const std::string& bytes)
 std::string FileReportJson(const FileReport& report)
 {
     std::string line = "{\"path\": ";
-    AppendJsonString(line, report.displayPath);
+    AppendJsonString(line, report.path);
     line += ", \"size\": " + std::to_string(report.size) + ", \"findings\": [";
     for (std::size_t i = 0; i < report.findings.size(); ++i) {
         line += i == 0 ? "{\"offset\": " : ", {\"offset\": ";
@@ -117,7 +117,7 @@ std::string FileReportJson(const FileReport& report)
 std::string UnreadableJson(const FileReport& report)
 {
     std::string line = "{\"unreadable\": ";
-    AppendJsonString(line, report.displayPath);
+    AppendJsonString(line, report.path);
     line += ", \"reason\": ";
     AppendJsonString(line, report.error);
     return line + '}';

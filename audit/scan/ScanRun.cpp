@@ -48,9 +48,8 @@ public:
     }
 
     // The file's length as listed counts for its two passes together: half of it for each.
-    void beginFile(const std::string& realPath, std::int64_t bytesBefore, std::int64_t length, std::int64_t totalBytes)
+    void beginFile(std::int64_t bytesBefore, std::int64_t length, std::int64_t totalBytes)
     {
-        m_realPath = realPath;
         m_bytesBefore = bytesBefore;
         m_length = length;
         m_totalBytes = totalBytes;
@@ -59,8 +58,9 @@ public:
 
     void ShowSearching(const std::string& path) override { m_observer.ShowSearching(path); }
     void ShowBlockTail(std::string_view tail) override { m_observer.ShowBlockTail(tail); }
-    void AddRemedialResult(const std::string& path) override { m_observer.AddRemedialResult(path, m_realPath); }
-    void AddSafeResult(const std::string& path) override { m_observer.AddSafeResult(path, m_realPath); }
+    // The path the list shows is the one that opens the file: names are kept exactly.
+    void AddRemedialResult(const std::string& path) override { m_observer.AddRemedialResult(path, path); }
+    void AddSafeResult(const std::string& path) override { m_observer.AddSafeResult(path, path); }
     void TickClock() override
     {
         m_goOn();
@@ -91,7 +91,6 @@ private:
     RunObserver& m_observer;
     const ScanState& m_state;
     std::function<void()> m_goOn;
-    std::string m_realPath;
     std::int64_t m_bytesBefore = 0;
     std::int64_t m_length = 0;
     std::int64_t m_totalBytes = 0;
@@ -218,7 +217,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         m_state.ListedSafe = true;
         const std::int64_t remedialBefore = m_state.RemedialCount;
         const std::int64_t safeBefore = m_state.SafeCount;
-        fileObserver.beginFile(path, summary.BytesScanned, file.length, summary.TotalBytes);
+        fileObserver.beginFile(summary.BytesScanned, file.length, summary.TotalBytes);
         findings.Begin(path);
         flagged.Begin(path);
 
@@ -243,7 +242,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
-            scanned.report = FileReport{path, path, file.length, m_state.RemedialCount - remedialBefore,
+            scanned.report = FileReport{path, file.length, m_state.RemedialCount - remedialBefore,
                                         m_state.SafeCount - safeBefore, candidates,
                                         !m_state.ListedRemedial, !m_state.ListedSafe, flagged.flagged, positive, error,
                                         FindingsByPosition(scanned.findings)};
@@ -342,8 +341,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                     entry.unexamined = true;
                     entry.unreadable = reason;
                     entry.diagnosis = Diagnosis{unread, false, now()};
-                    entry.report.displayPath = unread;
-                    entry.report.realPath = unread;
+                    entry.report.path = unread;
                     entry.report.error = reason;
                     entry.report.folder = isFolder;
                     entry.report.examined = false;

@@ -58,8 +58,7 @@ struct LoggedFinding {
 
 // Per scanned file, for the command line's report.
 struct FileReport {
-    std::string displayPath;
-    std::string realPath;
+    std::string path;                  // exactly as the walk found it, for the file system and the lines
     std::int64_t size = 0;
     std::int64_t remedial = 0;         // RemedialCount growth during the file
     std::int64_t safe = 0;             // SafeCount growth during the file

@@ -32,8 +32,7 @@ TEST(SarifLog, FileUrisKeepEveryByteOfThePath)
 FileReport ReportOf(const std::string& path, std::int64_t size, std::vector<LoggedFinding> findings)
 {
     FileReport report;
-    report.displayPath = path;
-    report.realPath = path;
+    report.path = path;
     report.size = size;
     report.findings = std::move(findings);
     return report;

@@ -30,7 +30,7 @@ TEST(ScanReportJson, StringsAreValidJsonWhateverTheBytes)
 TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
 {
     FileReport report;
-    report.displayPath = "/d/a.bas";
+    report.path = "/d/a.bas";
     report.size = 77;
     report.findings = {{"C", "", {FindingRule::ShortDate, false, 14, 10}}, {"1F", "Date$", {}}};
     report.remedial = 2;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,6 +66,18 @@ struct RecordingRunObserver : RunObserver {
     void ShowError(const std::string& text) override { errors.push_back(text); }
     bool AskRetryMissingMedia(const std::string&) override { return false; }
 };
+
+// Keeps the reports of files read; counts the unexamined ones, each folder as 1 and each file as
+// 100, so one number tells both.
+std::function<void(const FileReport&)> ReportRecorder(std::vector<FileReport>& reports, std::int64_t& unexamined)
+{
+    return [&reports, &unexamined](const FileReport& report) {
+        if (report.examined)
+            reports.push_back(report);
+        else
+            unexamined += report.folder ? 1 : 100;
+    };
+}
 
 class ScanRunTest : public ::testing::Test {
 protected:
@@ -311,15 +324,10 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
         std::vector<FileReport> reports;
         ScanRun scan(environment(), state, observer);
         std::int64_t unexamined = 0;
-        scan.setFileReporter([&](const FileReport& report) {
-            if (report.examined)
-                reports.push_back(report);
-            else
-                unexamined += report.folder ? 1 : 100;
-        });
+        scan.setFileReporter(ReportRecorder(reports, unexamined));
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
         std::sort(reports.begin(), reports.end(),
-                  [](const FileReport& a, const FileReport& b) { return a.displayPath < b.displayPath; });
+                  [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
         if (summary.FilesChecked != 2 || reports.size() != 2 || unexamined != 1 || summary.endedByError)
             return 11;
         if (!reports[0].error.empty() || !reports[0].positive)
@@ -425,7 +433,7 @@ TEST_F(ScanRunTest, AStoreErrorEndsTheRunKeepsTheFilesWrittenBeforeAndTakesBackT
     }
     ScanRun scan(environment(), state, observer);
     std::vector<std::string> reported;
-    scan.setFileReporter([&](const FileReport& report) { reported.push_back(report.displayPath); });
+    scan.setFileReporter([&](const FileReport& report) { reported.push_back(report.path); });
     const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", false});
 
     EXPECT_TRUE(summary.endedByError);
@@ -462,12 +470,7 @@ TEST_F(ScanRunTest, AnIdentityCheckGivesTheRowsTheirIdentityAndARefusalWritesNot
         });
         std::vector<FileReport> reports;
         std::int64_t unexamined = 0;
-        scan.setFileReporter([&](const FileReport& report) {
-            if (report.examined)
-                reports.push_back(report);
-            else
-                unexamined += report.folder ? 1 : 100;
-        });
+        scan.setFileReporter(ReportRecorder(reports, unexamined));
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
 
         EXPECT_EQ(checks, 1);

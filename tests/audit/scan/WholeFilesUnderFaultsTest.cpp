@@ -76,7 +76,7 @@ protected:
         std::set<std::string> reported;
         run.setFileReporter([&](const FileReport& report) {
             if (!killed || !vfs.struck())
-                reported.insert(report.displayPath);
+                reported.insert(report.path);
         });
         const RunSummary result = run.Run(RunSelection{data, "*.*", "*.*", true});
         if (summary)
