@@ -4,12 +4,16 @@
 #include "audit/ui/MessageBox.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quernal {
 
@@ -67,9 +71,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_text, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
     connect(m_text, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
 
-    // About 90 characters of text to a line: long enough for the tables, short enough to read.
+    // Wide enough for the tables without a sideways scroll bar, yet short lines to read; most
+    // of the screen's height, so that a section shows at once.
     const QFontMetrics metrics(m_text->font());
-    resize(metrics.averageCharWidth() * 100, metrics.height() * 40);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    resize(std::min(metrics.averageCharWidth() * 130, screen.width() * 9 / 10),
+           std::min(metrics.height() * 50, screen.height() * 4 / 5));
 }
 
 bool HelpWindow::Open(const QString& helpFile, const QString& keyword)
