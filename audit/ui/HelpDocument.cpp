@@ -7,15 +7,11 @@ namespace quernal {
 
 namespace {
 
-constexpr const char* kContentsAnchor = "contents";
-
 // Every character format of the document, fragment by fragment, in document order.
 template <class Visit>
 void ForEachFormat(const QTextDocument& document, Visit visit)
 {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        // A heading's id can sit on the block itself when its text carries no format of its own.
-        visit(block.charFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it)
             visit(it.fragment().charFormat());
     }
@@ -53,7 +49,7 @@ QString AnchorForKeyword(const QStringList& anchors, const QString& keyword)
         if (anchor.compare(wanted, Qt::CaseInsensitive) == 0)
             return anchor;
     }
-    return QString::fromLatin1(kContentsAnchor);
+    return QString::fromLatin1(kHelpContentsAnchor);
 }
 
 } // namespace quernal

@@ -7,6 +7,9 @@ class QTextDocument;
 
 namespace quernal {
 
+// The anchor of the help file's contents, where help opens unless a keyword names another.
+inline constexpr const char* kHelpContentsAnchor = "contents";
+
 // The anchors a loaded help document can be opened at, in document order.
 QStringList HelpAnchors(const QTextDocument& document);
 

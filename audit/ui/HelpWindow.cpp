@@ -19,8 +19,6 @@ namespace quernal {
 
 namespace {
 
-constexpr const char* kContentsAnchor = "contents";
-
 QPushButton* Button(const char* name, const char* caption, QWidget* parent)
 {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
@@ -66,7 +64,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     connect(m_back, &QPushButton::clicked, m_text, &QTextBrowser::backward);
     connect(m_forward, &QPushButton::clicked, m_text, &QTextBrowser::forward);
-    connect(m_contents, &QPushButton::clicked, this, [this] { ShowAnchor(kContentsAnchor); });
+    connect(m_contents, &QPushButton::clicked, this, [this] { ShowAnchor(kHelpContentsAnchor); });
     connect(m_text, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
     connect(m_text, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
     connect(m_text, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
