@@ -35,7 +35,7 @@ QPointer<HelpWindow>& OpenHelpWindow()
 
 } // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
 {
     setObjectName("HelpWindow");
     setWindowTitle("TQX 2000 PC Audit Help");
@@ -77,13 +77,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
            std::min(metrics.height() * 50, screen.height() * 4 / 5));
 }
 
-bool HelpWindow::Open(const QString& helpFile, const QString& keyword)
+bool HelpWindow::Open(const QString& helpFile, const QString& keyword, QWidget* boxParent)
 {
     QFile file(helpFile);
     if (!file.open(QIODevice::ReadOnly)) {
         MessageBox::show("The help file " + helpFile + " cannot be read (" + file.errorString() +
                              ").\r\nRun quernal-setup to install it.",
-                         isVisible() ? this : parentWidget());
+                         isVisible() ? this : boxParent);
         return false;
     }
     QTextDocument document;
@@ -118,9 +118,14 @@ void ShowHelp(const QString& helpFile, const QString& keyword, QWidget* parent)
 {
     QPointer<HelpWindow>& window = OpenHelpWindow();
     const bool created = !window;
-    if (created)
-        window = new HelpWindow(parent);
-    if (!window->Open(helpFile, keyword)) {
+    if (created) {
+        window = new HelpWindow;
+        if (parent) {
+            HelpWindow* opened = window.data();
+            QObject::connect(parent, &QObject::destroyed, opened, [opened] { delete opened; });
+        }
+    }
+    if (!window->Open(helpFile, keyword, parent)) {
         if (created)
             delete window.data();
         return;

@@ -3,6 +3,7 @@
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -131,7 +132,17 @@ protected:
         helpFile = QString::fromStdString(folder.write("ZEZIREZ.HLP", FixtureHelp()));
     }
 
-    HelpWindow* window() const { return owner->findChild<HelpWindow*>("HelpWindow"); }
+    // The open help windows of the program.
+    static QList<HelpWindow*> helpWindows()
+    {
+        QList<HelpWindow*> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* help = qobject_cast<HelpWindow*>(widget))
+                windows << help;
+        }
+        return windows;
+    }
+    static HelpWindow* window() { return helpWindows().value(0); }
     QTextBrowser* text() const { return find<QTextBrowser>(window(), "HelpText"); }
     QString shownAnchor() const { return text()->source().fragment(); }
     int scrolledTo() const { return text()->verticalScrollBar()->value(); }
@@ -162,6 +173,19 @@ TEST_F(HelpWindowTest, OpensAtTheAnchorTheKeywordNames)
     EXPECT_TRUE(boxes().boxes().empty());
 }
 
+TEST_F(HelpWindowTest, StaysUsableWhileTheProgramIsDisabledAndGoesWithIt)
+{
+    ShowHelp(helpFile, "contents", owner.get());
+    ASSERT_NE(window(), nullptr);
+    // The main window is disabled behind the login dialog: help must still be readable.
+    owner->setEnabled(false);
+    EXPECT_TRUE(window()->isEnabled());
+    EXPECT_TRUE(text()->isEnabled());
+
+    owner.reset();
+    EXPECT_TRUE(helpWindows().isEmpty());
+}
+
 TEST_F(HelpWindowTest, UnknownKeywordOpensTheContents)
 {
     ShowHelp(helpFile, "no such topic", owner.get());
@@ -176,7 +200,7 @@ TEST_F(HelpWindowTest, SecondCallReusesTheOpenWindow)
     ASSERT_NE(first, nullptr);
     first->lower();
     ShowHelp(helpFile, "first", owner.get());
-    EXPECT_EQ(owner->findChildren<HelpWindow*>().size(), 1);
+    EXPECT_EQ(helpWindows().size(), 1);
     EXPECT_EQ(window(), first);
     EXPECT_EQ(shownAnchor(), "first");
 }
