@@ -1,0 +1,151 @@
+#include "audit/fleet/FleetSchema.h"
+
+#include "audit/fleet/FleetError.h"
+#include "audit/fleet/StoreConnection.h"
+#include "audit/store/Database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace quernal {
+
+namespace {
+
+const TableDef& LocalTable(AuditDb db, const char* name)
+{
+    for (const TableDef& table : SchemaOf(db).tables) {
+        if (std::string(table.name) == name)
+            return table;
+    }
+    throw FleetError(std::string("no local table ") + name);
+}
+
+FleetTable Entry(AuditDb db, const char* name)
+{
+    const TableDef& table = LocalTable(db, name);
+    const bool hasCompId = std::any_of(table.fields.begin(), table.fields.end(),
+                                       [](const FieldDef& field) { return std::string(field.name) == "Comp_ID"; });
+    return {db, &table, hasCompId};
+}
+
+std::string Qualified(const char* schema, const char* localTable)
+{
+    return std::string(schema) + "." + QuotedIdentifier(FleetName(localTable));
+}
+
+// Texts compare without case, as in the local files; the collation has the name the
+// catalogue's SQL uses (COLLATE NOCASE folds to nocase).
+std::string ColumnType(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text:
+        return std::string("text COLLATE ") + kFleetSchema + ".nocase";
+    case FieldKind::Path:
+        return "text COLLATE \"C\"";
+    default:
+        return "bigint";
+    }
+}
+
+std::vector<std::string> TableStatements(const FleetTable& entry)
+{
+    const std::string table = Qualified(kFleetSchema, entry.local->name);
+    std::vector<std::string> sql{"CREATE TABLE IF NOT EXISTS " + table +
+                                 " (machine_key text COLLATE \"C\" NOT NULL, row_digest bytea NOT NULL,"
+                                 " occurrence integer NOT NULL,"
+                                 " PRIMARY KEY (machine_key, row_digest, occurrence))"};
+    auto addColumn = [&](const std::string& name, const std::string& type) {
+        sql.push_back("ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + QuotedIdentifier(name) + " " + type);
+    };
+    if (!entry.hasCompId)
+        addColumn("comp_id", ColumnType(FieldKind::Text));
+    for (const FieldDef& field : entry.local->fields)
+        addColumn(FleetName(field.name), ColumnType(field.kind));
+    for (const FieldDef& field : entry.local->fields) {
+        if (field.kind == FieldKind::Path)
+            addColumn(FleetName(field.name) + "_bytes", "bytea");
+    }
+    addColumn("synced_at", "timestamptz NOT NULL DEFAULT now()");
+    addColumn("cleaned_at", "timestamptz");
+
+    // The local indexes, over the rows the PCs hold now, and a seek by PC and path.
+    const std::string lowerTable = FleetName(entry.local->name);
+    for (const IndexDef& index : SchemaOf(entry.db).indexes) {
+        if (std::string(index.table) != entry.local->name)
+            continue;
+        std::string columns;
+        std::istringstream names(index.columns);
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(FleetName(name.c_str()));
+        }
+        sql.push_back("CREATE INDEX IF NOT EXISTS " + QuotedIdentifier(lowerTable + "_" + FleetName(index.name)) +
+                      " ON " + table + " (" + columns + ") WHERE cleaned_at IS NULL");
+    }
+    for (const FieldDef& field : entry.local->fields) {
+        if (field.kind == FieldKind::Path) {
+            sql.push_back("CREATE INDEX IF NOT EXISTS " + QuotedIdentifier(lowerTable + "_machine_" + FleetName(field.name)) +
+                          " ON " + table + " (machine_key, " + QuotedIdentifier(FleetName(field.name)) + ")");
+            break;
+        }
+    }
+    sql.push_back("CREATE OR REPLACE VIEW " + Qualified(kFleetLiveSchema, entry.local->name) + " AS SELECT * FROM " +
+                  table + " WHERE cleaned_at IS NULL");
+    return sql;
+}
+
+} // namespace
+
+const std::vector<FleetTable>& FleetTables()
+{
+    static const std::vector<FleetTable> tables{
+        Entry(AuditDb::Log, "FilesDiag"),    Entry(AuditDb::Log, "FileLog"),   Entry(AuditDb::Log, "ScanErrors"),
+        Entry(AuditDb::TqxAudit, "FileInfo"), Entry(AuditDb::TqxAudit, "FileComp"), Entry(AuditDb::Tqx, "SDate"),
+        Entry(AuditDb::SysInfo, "PCInfo"),   Entry(AuditDb::SysInfo, "DriveInfo"),
+    };
+    return tables;
+}
+
+std::string FleetName(const char* localName)
+{
+    std::string name = localName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+void CreateFleetSchema(StoreConnection& store)
+{
+    StoreConnection::Transaction transaction(store);
+    // PCs set up at the same moment would race on the same catalogue rows; one at a time.
+    store.execute("SELECT pg_advisory_xact_lock(hashtext('quernal fleet schema'))");
+    store.execute(std::string("CREATE SCHEMA IF NOT EXISTS ") + kFleetSchema);
+    store.execute(std::string("CREATE SCHEMA IF NOT EXISTS ") + kFleetLiveSchema);
+    store.execute(std::string("CREATE COLLATION IF NOT EXISTS ") + kFleetSchema +
+                  ".nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false)");
+    store.execute(std::string("CREATE TABLE IF NOT EXISTS ") + kFleetSchema +
+                  ".store_info (one_row boolean PRIMARY KEY DEFAULT true CHECK (one_row),"
+                  " store_id uuid NOT NULL DEFAULT gen_random_uuid())");
+    store.execute(std::string("INSERT INTO ") + kFleetSchema + ".store_info DEFAULT VALUES ON CONFLICT DO NOTHING");
+    for (const FleetTable& entry : FleetTables()) {
+        for (const std::string& sql : TableStatements(entry))
+            store.execute(sql);
+    }
+    transaction.commit();
+}
+
+std::string FleetStoreId(StoreConnection& store)
+{
+    StoreResult exists = store.execute("SELECT to_regclass($1) IS NOT NULL",
+                                       {std::string(kFleetSchema) + ".store_info"});
+    if (exists.text(0, 0) != "t")
+        throw FleetError("The fleet store has no audit tables yet. Create them once with "
+                         "quernal-setup --store URL --create-schema.");
+    StoreResult id = store.execute(std::string("SELECT store_id::text FROM ") + kFleetSchema + ".store_info");
+    if (id.rows() != 1)
+        throw FleetError("The fleet store's identity is missing. Run quernal-setup --store URL --create-schema.");
+    return id.text(0, 0);
+}
+
+} // namespace quernal
