@@ -95,8 +95,9 @@ void PrintUsage(std::ostream& out)
            "Messages for people go to standard error.\n"
            "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
            "3 done but some files or folders could not be read, 4 (--fail-on new) done with a new\n"
-           "result, 5 (--store) done and recorded but the sync failed (run quernal-sync later),\n"
-           "130 stopped. 1 and 130 come before 4, 4 before 3, and 3 before 5.\n";
+           "result, 130 stopped. 1 and 130 come before 4, and 4 before 3.\n"
+           "5 (--store) done and recorded, but the sync failed (run quernal-sync later); every\n"
+           "code above comes before 5.\n";
 }
 
 struct Options {

@@ -68,6 +68,8 @@ std::vector<std::string> TableStatements(const FleetTable& entry)
     }
     addColumn("synced_at", "timestamptz NOT NULL DEFAULT now()");
     addColumn("cleaned_at", "timestamptz");
+    // Arrival order: the catalogue's SQL picks a group's first stored row by min(rowid).
+    addColumn("rowid", "bigint GENERATED ALWAYS AS IDENTITY");
 
     // The local indexes, over the rows the PCs hold now, and a seek by PC and path.
     const std::string lowerTable = FleetName(entry.local->name);
@@ -128,10 +130,24 @@ void CreateFleetSchema(StoreConnection& store)
                   ".store_info (one_row boolean PRIMARY KEY DEFAULT true CHECK (one_row),"
                   " store_id uuid NOT NULL DEFAULT gen_random_uuid())");
     store.execute(std::string("INSERT INTO ") + kFleetSchema + ".store_info DEFAULT VALUES ON CONFLICT DO NOTHING");
+    // First(x) of the catalogue's SQL: the group's first value that is not NULL.
+    store.execute(std::string("CREATE OR REPLACE FUNCTION ") + kFleetSchema +
+                  ".first_of(anyelement, anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1'");
+    store.execute(std::string("CREATE OR REPLACE AGGREGATE ") + kFleetSchema + ".first(anyelement) (SFUNC = " +
+                  kFleetSchema + ".first_of, STYPE = anyelement)");
     for (const FleetTable& entry : FleetTables()) {
         for (const std::string& sql : TableStatements(entry))
             store.execute(sql);
     }
+    // The stored queries of TQXAUDIT.dat over the live rows, per PC.
+    const std::string live = kFleetLiveSchema;
+    store.execute("CREATE OR REPLACE VIEW " + live +
+                  ".qcomplist_sdates AS SELECT machine_key, CompName, Count(*) AS NumberOfDups FROM ("
+                  "SELECT machine_key, CASE WHEN FileInfo.CompName IS NULL OR trim(FileInfo.CompName) = '' "
+                  "THEN 'Unknown' ELSE FileInfo.CompName END AS CompName FROM " +
+                  live + ".fileinfo AS FileInfo WHERE FileInfo.NoSDates > 0) AS Named GROUP BY machine_key, CompName");
+    store.execute("CREATE OR REPLACE VIEW " + live + ".qsysdir AS SELECT machine_key, Count(*) AS NumberOfDups FROM " +
+                  live + ".fileinfo AS FileInfo WHERE FileInfo.Location = 1 GROUP BY machine_key");
     transaction.commit();
 }
 

@@ -20,8 +20,12 @@ class StoreConnection;
 //                shows U+FFFD in their place)
 //   synced_at    when it arrived; cleaned_at when the PC's local files stopped holding it
 //                (database cleaning, or a rescan that replaced the file's rows)
-// Schema "quernal_live" has a view of the same name per table with the rows the PCs hold
-// now, so the catalogue's queries run on it unchanged with machine_key as one more column.
+//   rowid        arrival order, so that min(rowid) picks a group's first stored row
+// Texts compare without case through the collation quernal.nocase, which the catalogue's
+// "COLLATE NOCASE" names; quernal.first(x) stands for its First(). Schema "quernal_live" has a
+// view of the same name per table with the rows the PCs hold now, and the stored queries
+// qcomplist_sdates and qsysdir per PC: with search_path "quernal_live, quernal" the
+// catalogue's queries read the fleet with machine_key as one more column.
 inline constexpr const char* kFleetSchema = "quernal";
 inline constexpr const char* kFleetLiveSchema = "quernal_live";
 

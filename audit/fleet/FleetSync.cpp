@@ -56,8 +56,8 @@ public:
     {
         TableSync result{m_name};
         RowKeySet unseen = m_ledger.Load(m_name);
-        m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " (LIKE " + m_storeTable +
-                        " INCLUDING DEFAULTS) ON COMMIT DELETE ROWS");
+        m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " + m_columns +
+                        " FROM " + m_storeTable + " WITH NO DATA");
         Statement read = m_file.prepare(LocalSelect(*m_entry.local));
         std::unordered_map<RowDigest, std::int64_t, RowDigestHash> occurrences;
         std::int64_t lastRowId = 0;

@@ -142,12 +142,4 @@ std::string PostgresServer::CreateDatabase()
     return name;
 }
 
-PostgresEnvironment& PostgresEnvironment::Instance()
-{
-    // gtest owns and deletes the environments it is given.
-    static PostgresEnvironment* environment =
-        static_cast<PostgresEnvironment*>(::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
-    return *environment;
-}
-
 } // namespace tqxtest

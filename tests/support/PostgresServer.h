@@ -2,8 +2,6 @@
 
 #include "tests/support/TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -36,22 +34,6 @@ private:
     TempFolder m_folder;
     pid_t m_server = -1;
     int m_databases = 0;
-};
-
-// The one server of a test program, registered as a gtest environment: started before the
-// first test, stopped after the last. server() is nullptr, with whyNot() saying why, when
-// none can run; the tests then skip with that reason.
-class PostgresEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { m_server = PostgresServer::Start(m_whyNot); }
-    void TearDown() override { m_server.reset(); }
-    static PostgresEnvironment& Instance();
-    PostgresServer* server() const { return m_server.get(); }
-    const std::string& whyNot() const { return m_whyNot; }
-
-private:
-    std::unique_ptr<PostgresServer> m_server;
-    std::string m_whyNot;
 };
 
 } // namespace tqxtest

@@ -6,6 +6,15 @@ namespace tqxtest {
 
 using namespace quernal;
 
+PostgresEnvironment& PostgresEnvironment::Instance()
+{
+    // gtest owns and deletes the environments it is given.
+    static PostgresEnvironment* environment =
+        static_cast<PostgresEnvironment*>(::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
+    return *environment;
+}
+
+
 void FleetStoreTest::SetUp()
 {
     PostgresEnvironment& environment = PostgresEnvironment::Instance();

@@ -7,9 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tqxtest {
+
+// The one server of a test program, registered as a gtest environment: started before the
+// first test, stopped after the last. server() is nullptr, with whyNot() saying why, when
+// none can run; the tests then skip with that reason.
+class PostgresEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { m_server = PostgresServer::Start(m_whyNot); }
+    void TearDown() override { m_server.reset(); }
+    static PostgresEnvironment& Instance();
+    PostgresServer* server() const { return m_server.get(); }
+    const std::string& whyNot() const { return m_whyNot; }
+
+private:
+    std::unique_ptr<PostgresServer> m_server;
+    std::string m_whyNot;
+};
 
 // Each test gets a fresh database on the program's shared server, with the fleet schema.
 class FleetStoreTest : public ::testing::Test {
