@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace quernal {
 
@@ -69,29 +68,21 @@ std::vector<std::string> TableStatements(const FleetTable& entry)
     addColumn("synced_at", "timestamptz NOT NULL DEFAULT now()");
     addColumn("cleaned_at", "timestamptz");
     // Arrival order: the catalogue's SQL picks a group's first stored row by min(rowid).
-    addColumn("rowid", "bigint GENERATED ALWAYS AS IDENTITY");
+    addColumn("rowid", "bigint GENERATED ALWAYS AS IDENTITY (CACHE 1000)");
 
-    // The local indexes, over the rows the PCs hold now, and a seek by PC and path.
-    const std::string lowerTable = FleetName(entry.local->name);
-    for (const IndexDef& index : SchemaOf(entry.db).indexes) {
-        if (std::string(index.table) != entry.local->name)
-            continue;
-        std::string columns;
-        std::istringstream names(index.columns);
-        for (std::string name; std::getline(names, name, ',');) {
-            name.erase(0, name.find_first_not_of(' '));
-            columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(FleetName(name.c_str()));
-        }
-        sql.push_back("CREATE INDEX IF NOT EXISTS " + QuotedIdentifier(lowerTable + "_" + FleetName(index.name)) +
-                      " ON " + table + " (" + columns + ") WHERE cleaned_at IS NULL");
-    }
+    // Few indexes, over the rows the PCs hold now: each one slows every PC's sync. A file is
+    // looked up by its path across the PCs, and the vendor reports group FileInfo by company;
+    // the rest of a report reads whole tables.
+    std::vector<std::string> indexed;
     for (const FieldDef& field : entry.local->fields) {
-        if (field.kind == FieldKind::Path) {
-            sql.push_back("CREATE INDEX IF NOT EXISTS " + QuotedIdentifier(lowerTable + "_machine_" + FleetName(field.name)) +
-                          " ON " + table + " (machine_key, " + QuotedIdentifier(FleetName(field.name)) + ")");
-            break;
-        }
+        if (field.kind == FieldKind::Path)
+            indexed.push_back(FleetName(field.name));
     }
+    if (std::string(entry.local->name) == "FileInfo")
+        indexed.push_back("compname");
+    for (const std::string& column : indexed)
+        sql.push_back("CREATE INDEX IF NOT EXISTS " + QuotedIdentifier(FleetName(entry.local->name) + "_" + column) +
+                      " ON " + table + " (" + QuotedIdentifier(column) + ") WHERE cleaned_at IS NULL");
     sql.push_back("CREATE OR REPLACE VIEW " + Qualified(kFleetLiveSchema, entry.local->name) + " AS SELECT * FROM " +
                   table + " WHERE cleaned_at IS NULL");
     return sql;

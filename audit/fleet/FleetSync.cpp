@@ -56,8 +56,6 @@ public:
     {
         TableSync result{m_name};
         RowKeySet unseen = m_ledger.Load(m_name);
-        m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " + m_columns +
-                        " FROM " + m_storeTable + " WITH NO DATA");
         Statement read = m_file.prepare(LocalSelect(*m_entry.local));
         std::unordered_map<RowDigest, std::int64_t, RowDigestHash> occurrences;
         std::int64_t lastRowId = 0;
@@ -135,15 +133,19 @@ private:
     {
         {
             StoreConnection::Transaction transaction(m_store);
-            m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
+            if (!CopyStraightIn()) {
+                m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                                m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+                m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
+                // A row the store has already is kept as it is; one it had marked as cleaned is
+                // held by this PC again (an equal row came back), so it is live again.
+                m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
+                                " FROM " + m_stage +
+                                " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
+                                " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
+            }
             if (m_faults.batchCopied)
                 m_faults.batchCopied(m_name);
-            // A row the store has already is kept as it is; one it had marked as cleaned is
-            // held by this PC again (an equal row came back), so it is live again.
-            m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
-                            " FROM " + m_stage +
-                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
-                            " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
             transaction.commit();
         }
         if (m_faults.batchCommitted)
@@ -153,6 +155,25 @@ private:
         m_batch.clear();
         m_keys.clear();
         return sent;
+    }
+
+    // Nearly always the store lacks every row of a batch, which then goes straight into the
+    // table. When it holds one already (a batch whose commit was not recorded here before an
+    // interruption, or an equal row that came back after cleaning), the batch takes the way
+    // through the staging table instead. False then, with nothing of the batch kept.
+    bool CopyStraightIn()
+    {
+        m_store.execute("SAVEPOINT straight_in");
+        try {
+            m_store.copyIn("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN", m_batch);
+        } catch (const FleetError& error) {
+            if (error.sqlState() != kUniqueViolation)
+                throw;
+            m_store.execute("ROLLBACK TO SAVEPOINT straight_in");
+            return false;
+        }
+        m_store.execute("RELEASE SAVEPOINT straight_in");
+        return true;
     }
 
     std::int64_t MarkCleaned(const std::vector<RowKey>& gone)

@@ -92,11 +92,13 @@ StoreResult StoreConnection::checked(pg_result* result, const char* what)
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
         return StoreResult(result);
     std::string message = Trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection));
+    const char* code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string sqlState = code ? code : "";
     PQclear(result);
     if (PQstatus(m_connection) != CONNECTION_OK)
         throw FleetError("The connection to the fleet store was lost while " + std::string(what) + ": " +
                          WithoutSecrets(message) + "\nThe next sync resumes where this one stopped.");
-    throw FleetError("The fleet store refused " + std::string(what) + ": " + WithoutSecrets(message));
+    throw FleetError("The fleet store refused " + std::string(what) + ": " + WithoutSecrets(message), sqlState);
 }
 
 StoreResult StoreConnection::execute(const std::string& sql)

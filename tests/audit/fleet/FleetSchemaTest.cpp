@@ -25,7 +25,7 @@ TEST_F(FleetSchemaTest, CreatingAgainKeepsRowsAndIdentityAndRestoresWhatAnEarlie
     // As a store made before the path bytes and the company index came.
     store.execute("DROP VIEW quernal_live.fileinfo CASCADE");
     store.execute("ALTER TABLE quernal.fileinfo DROP COLUMN pathname_bytes");
-    store.execute("DROP INDEX quernal.fileinfo_fileinfo_compname");
+    store.execute("DROP INDEX quernal.fileinfo_compname");
     CreateFleetSchema(store);
     CreateFleetSchema(store);
 
@@ -35,7 +35,7 @@ TEST_F(FleetSchemaTest, CreatingAgainKeepsRowsAndIdentityAndRestoresWhatAnEarlie
                             "table_name = 'fileinfo' AND column_name = 'pathname_bytes'")
                   .text(0, 0),
               "1");
-    EXPECT_EQ(store.execute("SELECT to_regclass('quernal.fileinfo_fileinfo_compname') IS NOT NULL").text(0, 0), "t");
+    EXPECT_EQ(store.execute("SELECT to_regclass('quernal.fileinfo_compname') IS NOT NULL").text(0, 0), "t");
     EXPECT_EQ(store.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "5");
 }
 
