@@ -3,6 +3,10 @@
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
 #include "audit/detect/Pattern.h"
+#include "audit/fleet/FleetError.h"
+#include "audit/fleet/FleetSyncCommand.h"
+#include "audit/fleet/MachineKey.h"
+#include "audit/fleet/StoreUrl.h"
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
@@ -35,12 +39,13 @@ constexpr int kRunFailed = 1;
 constexpr int kBadArguments = 2;
 constexpr int kUnreadableItems = 3;
 constexpr int kNewFindings = 4;  // --fail-on new: a finding the baseline does not hold
+constexpr int kSyncFailed = 5;  // --store: the run is done and recorded, its sync failed
 constexpr int kStopped = 130;   // as a shell reports a program ended by Ctrl+C
 
 void PrintUsage(std::ostream& out)
 {
     out << "Usage: quernal-scan [--pattern \"P1;P2\"] [--no-subdirs] [--format jsonl|sarif]\n"
-           "                    [--baseline FILE] [--fail-on new] --user USER [--computer ID] PATH\n"
+           "                    [--baseline FILE] [--fail-on new] [--store URL] --user USER [--computer ID] PATH\n"
            "\n"
            "Scans PATH for date handling that breaks with two-digit years and writes the same\n"
            "records as a scan run of the audit's Check Files page. PATH is a folder (a folder run,\n"
@@ -67,6 +72,9 @@ void PrintUsage(std::ostream& out)
            "           through them: a relative PATH keeps a baseline valid in another folder.\n"
            "--fail-on  new (sarif only): exit with 4 when a result is new (without --baseline\n"
            "           every result is).\n"
+           "--store    after the run, send this PC's records to the fleet store as quernal-sync\n"
+           "           --store URL does (see quernal-sync --help; the machine key comes from\n"
+           "           $TQX_MACHINE_KEY, else /etc/machine-id). Its lines go to standard error.\n"
            "\n"
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"position\", \"link\"}], \"remedial\", \"safe\",\n"
@@ -87,7 +95,9 @@ void PrintUsage(std::ostream& out)
            "Messages for people go to standard error.\n"
            "Exit codes: 0 done, 1 the run ended on an error, 2 bad arguments or refused identity,\n"
            "3 done but some files or folders could not be read, 4 (--fail-on new) done with a new\n"
-           "result, 130 stopped. 1 and 130 come before 4, and 4 before 3.\n";
+           "result, 130 stopped. 1 and 130 come before 4, and 4 before 3.\n"
+           "5 (--store) done and recorded, but the sync failed (run quernal-sync later); every\n"
+           "code above comes before 5.\n";
 }
 
 struct Options {
@@ -99,6 +109,7 @@ struct Options {
     bool sarif = false;
     std::optional<std::string> baseline;
     bool failOnNew = false;
+    std::optional<std::string> store;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv)
@@ -113,7 +124,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             return std::string(argv[++i]);
         };
         if (arg == "--pattern" || arg == "--user" || arg == "--computer" || arg == "--format" || arg == "--baseline" ||
-            arg == "--fail-on") {
+            arg == "--fail-on" || arg == "--store") {
             std::optional<std::string> given = value();
             if (!given) {
                 std::cerr << "quernal-scan: " << arg << " needs a value\n";
@@ -133,6 +144,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
                 options.baseline = *given;
             else if (arg == "--fail-on")
                 options.failOnNew = true;
+            else if (arg == "--store")
+                options.store = *given;
             else
                 (arg == "--pattern" ? options.pattern : arg == "--user" ? options.user : options.computer.emplace()) =
                     *given;
@@ -299,6 +312,14 @@ std::string UtcTimeText(std::chrono::system_clock::time_point when)
     return text;
 }
 
+// The run's records are complete whatever the store answers: a failed sync changes only a
+// clean result.
+int SyncAfterRun(const std::string& url, const SyncRequest& request, int runResult)
+{
+    const SyncOutcome outcome = RunFleetSync(url, request, "quernal-scan", std::cerr, std::cerr);
+    return outcome == SyncOutcome::Done || runResult != kDone ? runResult : kSyncFailed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -343,6 +364,17 @@ int main(int argc, char** argv)
     const LinuxSystemValues system;
     const std::string computer = NormaliseId(options->computer ? *options->computer : system.ComputerName());
     const std::string programFolder = ResolveProgramFolder();
+    SyncRequest sync{programFolder, {}, computer};
+    if (options->store) {
+        try {
+            if (const std::string problem = StoreUrlProblem(*options->store); !problem.empty())
+                throw FleetError(problem);
+            sync.machineKey = ResolveMachineKey(std::nullopt);
+        } catch (const FleetError& error) {
+            std::cerr << "quernal-scan: " << error.what() << "\n";
+            return kBadArguments;
+        }
+    }
     std::set<std::string> baseline;
     if (options->baseline) {
         try {
@@ -409,13 +441,12 @@ int main(int argc, char** argv)
                                      summary.stopped)
                       << std::endl;
         }
-        if (summary.endedByError)
-            return kRunFailed;
-        if (summary.stopped)
-            return kStopped;
-        if (options->failOnNew && sarif.NewResults() > 0)
-            return kNewFindings;
-        return stored.unreadableFiles + stored.unreadableFolders > 0 ? kUnreadableItems : kDone;
+        const int result = summary.endedByError                              ? kRunFailed
+                           : summary.stopped                                 ? kStopped
+                           : options->failOnNew && sarif.NewResults() > 0    ? kNewFindings
+                           : stored.unreadableFiles + stored.unreadableFolders > 0 ? kUnreadableItems
+                                                                             : kDone;
+        return options->store ? SyncAfterRun(*options->store, sync, result) : result;
     } catch (const InvalidPattern& error) {
         std::cerr << "quernal-scan: " << error.what() << "\n";
         return kBadArguments;

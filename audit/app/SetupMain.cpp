@@ -2,6 +2,10 @@
 
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
+#include "audit/fleet/FleetError.h"
+#include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/StoreConnection.h"
+#include "audit/fleet/StoreUrl.h"
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/store/AuditDatabases.h"
@@ -22,6 +26,7 @@ void PrintUsage(std::ostream& out)
     out << "Usage: quernal-setup\n"
            "       quernal-setup --add-user USER [--computer ID]\n"
            "       quernal-setup --delete-user USER [--computer ID]\n"
+           "       quernal-setup --store URL --create-schema\n"
            "\n"
            "Without options: creates the program folder of TQX 2000 PC Audit with its four\n"
            "databases and shipped files, and records it for the other programs. The folder is\n"
@@ -31,13 +36,21 @@ void PrintUsage(std::ostream& out)
            "--add-user and --delete-user register or remove a user who may run scans, for\n"
            "machines without a desktop (see quernal-scan). The computer id defaults to this\n"
            "computer's name. The authorisation code is read from $TQX_AUTH_CODE or asked for\n"
-           "on the terminal without echo; it is never given on the command line.\n";
+           "on the terminal without echo; it is never given on the command line.\n"
+           "\n"
+           "--store URL --create-schema creates the tables of a fleet store, the central\n"
+           "PostgreSQL database that quernal-sync feeds, or brings those of an earlier version\n"
+           "up to date; rows stay as they are and running it again changes nothing. URL is a\n"
+           "libpq connection string or URI without a password (see quernal-sync --help). Exit\n"
+           "code 1 when the store cannot be reached or refuses.\n";
 }
 
 struct Options {
     std::optional<UserTable::UpdateMode> mode;
     std::string user;
     std::optional<std::string> computer;
+    std::optional<std::string> store;
+    bool createSchema = false;
 };
 
 // Returns the options, or nothing after printing what was wrong.
@@ -63,6 +76,15 @@ std::optional<Options> ParseOptions(int argc, char** argv)
                 return std::nullopt;
             }
             options.computer = computer;
+        } else if (arg == "--store") {
+            const char* url = value();
+            if (!url) {
+                std::cerr << "quernal-setup: --store needs a URL\n";
+                return std::nullopt;
+            }
+            options.store = url;
+        } else if (arg == "--create-schema") {
+            options.createSchema = true;
         } else {
             std::cerr << "quernal-setup: unknown argument " << arg << "\n";
             return std::nullopt;
@@ -70,6 +92,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     }
     if (options.computer && !options.mode) {
         std::cerr << "quernal-setup: --computer goes with --add-user or --delete-user\n";
+        return std::nullopt;
+    }
+    if (options.store.has_value() != options.createSchema || (options.store && options.mode)) {
+        std::cerr << "quernal-setup: --store URL and --create-schema go together, without user options\n";
         return std::nullopt;
     }
     return options;
@@ -127,6 +153,24 @@ int UpdateUser(const Options& options)
     return 1;
 }
 
+int CreateStoreSchema(const std::string& url)
+{
+    if (const std::string problem = quernal::StoreUrlProblem(url); !problem.empty()) {
+        std::cerr << "quernal-setup: " << problem << "\n";
+        return 2;
+    }
+    try {
+        quernal::StoreConnection store = quernal::StoreConnection::Connect(url);
+        quernal::CreateFleetSchema(store);
+        std::cout << "Fleet store ready: schemas " << quernal::kFleetSchema << " and " << quernal::kFleetLiveSchema
+                  << ", store id " << quernal::FleetStoreId(store) << "\n";
+        return 0;
+    } catch (const quernal::FleetError& error) {
+        std::cerr << "quernal-setup: " << error.what() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,6 +187,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        if (options->store)
+            return CreateStoreSchema(*options->store);
         return options->mode ? UpdateUser(*options) : SetUpFolder();
     } catch (const quernal::StoreError& error) {
         std::cerr << "quernal-setup: " << error.what() << "\n";

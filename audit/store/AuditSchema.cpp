@@ -16,14 +16,24 @@ constexpr FieldKind L = FieldKind::Long;
 constexpr FieldKind I = FieldKind::Integer;
 constexpr FieldKind B = FieldKind::YesNo;
 
+// What quernal-sync has sent from this file's tables to a fleet store, one row per sent row:
+// the store and machine it went to, the table, the row's content digest and its occurrence
+// among equal rows. Kept in the file whose rows it names, so a copied folder carries it along.
+const TableDef kFleetSent{"FleetSent", {{"Target", FieldKind::Path}, {"TableName", FieldKind::Text},
+                                        {"Digest", FieldKind::Path}, {"Occurrence", FieldKind::Long}},
+                          true};
+const IndexDef kFleetSentTarget{"FleetSent_Target", "FleetSent", "Target, TableName, Digest, Occurrence"};
+
 const DatabaseSchema kTqx{
     {
         {"SDate", {{"ShortDate", P}, {"Element", T}}},
         {"NoSep", {{"Separator", T}}},
+        kFleetSent,
     },
     {
         {"ShortDate", "SDate", "ShortDate"},
         {"Separator", "NoSep", "Separator"},
+        kFleetSentTarget,
     },
     {},
 };
@@ -58,6 +68,7 @@ const DatabaseSchema kLog{
         {"ScanErrors",
          {{"Fname", P}, {"Reason", T}, {"User_ID", T}, {"Auth_Code", T}, {"Comp_ID", T}, {"Date_Time", T}},
          true},
+        kFleetSent,
     },
     {
         {"Fname", "FileLog", "Fname"},
@@ -67,6 +78,7 @@ const DatabaseSchema kLog{
         // The short-date graph counts the history by verdict.
         {"FilesDiag_Positive", "FilesDiag", "Positive"},
         {"Log_User_Comp", "Log", "User_ID, Comp_ID"},
+        kFleetSentTarget,
     },
     {},
 };
@@ -77,6 +89,7 @@ const DatabaseSchema kTqxAudit{
          {{"PathName", P}, {"Size", L}, {"Attrib", T}, {"CompName", T}, {"Product", T}, {"ProductVer", T},
           {"NoSDates", L}, {"Copyright", B}, {"Location", I}}},
         {"FileComp", {{"PathName", P}, {"Hex", T}}},
+        kFleetSent,
     },
     {
         {"PathName", "FileInfo", "PathName"},
@@ -86,6 +99,7 @@ const DatabaseSchema kTqxAudit{
         {"FileInfo_Product_CompName", "FileInfo", "Product, CompName, NoSDates"},
         {"FileInfo_CompName", "FileInfo", "CompName, NoSDates"},
         {"FileInfo_Copyright_NoSDates", "FileInfo", "Copyright, NoSDates"},
+        kFleetSentTarget,
     },
     {
         // Per company, its files that carry short dates; files without a company count as
@@ -116,8 +130,9 @@ const DatabaseSchema kSysInfo{
         {"GraphsInfo", TextFields({"G1SDate", "G1NoSDate", "G2App", "G2User", "G3firstV", "G3secondV", "G3thirdV",
                                    "G3fourthV", "G3fifthV", "G3sixthV", "G3first", "G3second", "G3third", "G3fourth",
                                    "G3fifth", "G3sixth", "G4Sys", "G4App", "G4User"})},
+        kFleetSent,
     },
-    {},
+    {kFleetSentTarget},
     {},
 };
 
@@ -241,10 +256,13 @@ bool UpgradeSchema(Database& database, AuditDb db)
 {
     const DatabaseSchema& schema = SchemaOf(db);
     std::vector<std::string> changes;
+    std::vector<std::string> addedTables;
     for (const TableDef& table : schema.tables) {
         if (!database.hasTable(table.name)) {
-            if (table.addedLater)
+            if (table.addedLater) {
                 changes.push_back(CreateTableSql(table));
+                addedTables.push_back(table.name);
+            }
             continue;
         }
         for (const FieldDef& field : table.fields) {
@@ -259,7 +277,8 @@ bool UpgradeSchema(Database& database, AuditDb db)
     // Indexes added since keep the result pages' lookups seeks on a long history too; adding
     // one changes no row.
     for (const IndexDef& index : schema.indexes) {
-        if (database.hasTable(index.table) && !HasIndex(database, index.name))
+        const bool added = std::find(addedTables.begin(), addedTables.end(), index.table) != addedTables.end();
+        if ((added || database.hasTable(index.table)) && !HasIndex(database, index.name))
             changes.push_back(CreateIndexSql(index));
     }
     if (changes.empty())

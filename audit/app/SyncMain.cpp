@@ -1,0 +1,131 @@
+// quernal-sync: sends this PC's audit rows to the fleet's central PostgreSQL database.
+
+#include "audit/auth/UserTable.h"
+#include "audit/fleet/FleetError.h"
+#include "audit/fleet/FleetSyncCommand.h"
+#include "audit/fleet/MachineKey.h"
+#include "audit/fleet/StoreUrl.h"
+#include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/store/ProgramFolder.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace quernal;
+
+constexpr int kDone = 0;
+constexpr int kStoreFailed = 1;
+constexpr int kBadArguments = 2;
+constexpr int kLocalFilesFailed = 3;
+
+void PrintUsage(std::ostream& out)
+{
+    out << "Usage: quernal-sync --store URL [--program-folder DIR] [--machine-key KEY]\n"
+           "\n"
+           "Sends this PC's audit rows (FilesDiag, FileLog, ScanErrors, FileInfo, FileComp, SDate,\n"
+           "PCInfo, DriveInfo) that the fleet store does not hold yet, in batches of one transaction\n"
+           "each, and marks in the store the rows this PC no longer holds (database cleaning, or a\n"
+           "rescan that replaced a file's rows) as cleaned; they are kept there with the time.\n"
+           "Each batch is recorded in the local files once the store has committed it, so a sync\n"
+           "that was interrupted (network loss, kill, power) resumes where it stopped, without a\n"
+           "lost or repeated row. The local files stay the primary record: a sync changes no\n"
+           "audit row in them.\n"
+           "\n"
+           "--store        a libpq connection string (\"host=audit.example.org dbname=fleet\n"
+           "               user=pc sslmode=verify-full\") or URI (postgresql://pc@audit.example.org/\n"
+           "               fleet?sslmode=verify-full). A URL with a password is refused: the\n"
+           "               password comes from ~/.pgpass, the file $PGPASSFILE names, or\n"
+           "               $PGPASSWORD, and is never printed or stored. Use sslmode=verify-full for\n"
+           "               a server on the network, so the PC checks whom it talks to. The store's\n"
+           "               tables are made once by quernal-setup --store URL --create-schema.\n"
+           "--program-folder  the program folder to read (default: $TQX_HOME, else the folder\n"
+           "               quernal-setup recorded, else $XDG_DATA_HOME/tqx/).\n"
+           "--machine-key  the key that names this PC in the store (default: $TQX_MACHINE_KEY,\n"
+           "               else /etc/machine-id). A cloned PC shares its original's machine id:\n"
+           "               give it a key of its own, or its rows are taken for the original's.\n"
+           "               1-64 letters, digits, \".\", \"_\" or \"-\".\n"
+           "\n"
+           "Output: one line per table (rows held, sent, marked cleaned) and a total.\n"
+           "Exit codes: 0 done, 1 the store could not be reached or refused (the local audit\n"
+           "files are unchanged; run again later), 2 bad arguments or a URL with a password,\n"
+           "3 the local program folder could not be read.\n";
+}
+
+struct Options {
+    std::string url;
+    std::optional<std::string> programFolder;
+    std::optional<std::string> machineKey;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv)
+{
+    Options options;
+    bool haveUrl = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            std::cerr << "quernal-sync: " << (arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg)
+                      << "\n";
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--store") {
+            options.url = value;
+            haveUrl = true;
+        } else if (arg == "--program-folder") {
+            options.programFolder = value.empty() || value.back() == '/' ? value : value + "/";
+        } else if (arg == "--machine-key") {
+            options.machineKey = value;
+        } else {
+            std::cerr << "quernal-sync: unknown argument " << arg << "\n";
+            return std::nullopt;
+        }
+    }
+    if (!haveUrl) {
+        std::cerr << "quernal-sync: --store URL is needed\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            PrintUsage(std::cout);
+            return kDone;
+        }
+    }
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        PrintUsage(std::cerr);
+        return kBadArguments;
+    }
+    if (const std::string problem = StoreUrlProblem(options->url); !problem.empty()) {
+        std::cerr << "quernal-sync: " << problem << "\n";
+        return kBadArguments;
+    }
+    SyncRequest request;
+    try {
+        request.machineKey = ResolveMachineKey(options->machineKey);
+    } catch (const FleetError& error) {
+        std::cerr << "quernal-sync: " << error.what() << "\n";
+        return kBadArguments;
+    }
+    request.programFolder = options->programFolder ? *options->programFolder : ResolveProgramFolder();
+    request.computerName = NormaliseId(LinuxSystemValues().ComputerName());
+    switch (RunFleetSync(options->url, request, "quernal-sync", std::cout, std::cerr)) {
+    case SyncOutcome::Done:
+        return kDone;
+    case SyncOutcome::StoreFailed:
+        return kStoreFailed;
+    case SyncOutcome::LocalFilesFailed:
+        return kLocalFilesFailed;
+    }
+    return kStoreFailed;
+}

@@ -1,0 +1,257 @@
+#include "audit/fleet/FleetSync.h"
+
+#include "audit/fleet/CopyText.h"
+#include "audit/fleet/FleetError.h"
+#include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/StoreConnection.h"
+#include "audit/fleet/SyncLedger.h"
+#include "audit/store/AuditDatabases.h"
+
+#include <map>
+#include <unordered_map>
+
+namespace quernal {
+
+namespace {
+
+bool IsNumber(FieldKind kind)
+{
+    return kind == FieldKind::Long || kind == FieldKind::Integer || kind == FieldKind::YesNo;
+}
+
+// The store's columns of a table in the order a batch carries them.
+std::string ColumnList(const FleetTable& entry)
+{
+    std::string columns = "machine_key, row_digest, occurrence";
+    if (!entry.hasCompId)
+        columns += ", comp_id";
+    for (const FieldDef& field : entry.local->fields)
+        columns += ", " + QuotedIdentifier(FleetName(field.name));
+    for (const FieldDef& field : entry.local->fields) {
+        if (field.kind == FieldKind::Path)
+            columns += ", " + QuotedIdentifier(FleetName(field.name) + "_bytes");
+    }
+    return columns;
+}
+
+std::string LocalSelect(const TableDef& table)
+{
+    std::string sql = "SELECT rowid";
+    for (const FieldDef& field : table.fields)
+        sql += ", " + QuotedIdentifier(field.name);
+    return sql + " FROM " + QuotedIdentifier(table.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
+}
+
+class TableSender {
+public:
+    TableSender(StoreConnection& store, Database& file, const FleetTable& entry, const SyncRequest& request,
+                const std::string& target, const SyncFaultPoints& faults)
+        : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
+          m_name(entry.local->name), m_storeTable(std::string(kFleetSchema) + "." + QuotedIdentifier(FleetName(m_name))),
+          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry))
+    {
+    }
+
+    TableSync Run()
+    {
+        TableSync result{m_name};
+        RowKeySet unseen = m_ledger.Load(m_name);
+        Statement read = m_file.prepare(LocalSelect(*m_entry.local));
+        std::unordered_map<RowDigest, std::int64_t, RowDigestHash> occurrences;
+        std::int64_t lastRowId = 0;
+        for (bool more = true; more;) {
+            // Each chunk is its own short read, so a running scan's commits wait for it only briefly.
+            read.bindAll({FieldValue(lastRowId), FieldValue(static_cast<std::int64_t>(m_request.batchRows))});
+            std::size_t rows = 0;
+            while (read.step()) {
+                ++rows;
+                lastRowId = read.columnInteger(0);
+                ReadRow(read);
+                RowKey key{m_digest, occurrences[m_digest]++};
+                ++result.held;
+                if (unseen.erase(key) == 0)
+                    AddToBatch(key);
+            }
+            read.reset();
+            more = rows == m_request.batchRows;
+            if (m_keys.size() >= m_request.batchRows || (!more && !m_keys.empty()))
+                result.sent += SendBatch();
+        }
+        result.cleaned = MarkCleaned(std::vector<RowKey>(unseen.begin(), unseen.end()));
+        return result;
+    }
+
+private:
+    void ReadRow(const Statement& read)
+    {
+        RowDigestBuilder digest;
+        const std::vector<FieldDef>& fields = m_entry.local->fields;
+        m_values.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int column = static_cast<int>(i) + 1;
+            if (read.columnIsNull(column)) {
+                m_values[i].reset();
+                digest.addNull();
+                continue;
+            }
+            m_values[i] = IsNumber(fields[i].kind) ? std::to_string(read.columnInteger(column)) : read.columnText(column);
+            digest.addText(*m_values[i]);
+        }
+        m_digest = digest.finish();
+    }
+
+    void AddToBatch(const RowKey& key)
+    {
+        CopyRow row(m_batch);
+        row.text(m_request.machineKey);
+        row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
+        row.text(std::to_string(key.occurrence));
+        if (!m_entry.hasCompId)
+            row.text(ValidUtf8(m_request.computerName));
+        for (const std::optional<std::string>& value : m_values) {
+            if (!value)
+                row.null();
+            else if (IsValidUtf8(*value))
+                row.text(*value);
+            else
+                row.text(ValidUtf8(*value));
+        }
+        const std::vector<FieldDef>& fields = m_entry.local->fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].kind != FieldKind::Path)
+                continue;
+            if (m_values[i] && !IsValidUtf8(*m_values[i]))
+                row.bytes(*m_values[i]);
+            else
+                row.null();
+        }
+        row.end();
+        m_keys.push_back(key);
+    }
+
+    std::int64_t SendBatch()
+    {
+        {
+            StoreConnection::Transaction transaction(m_store);
+            if (!CopyStraightIn()) {
+                m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                                m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+                m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
+                // A row the store has already is kept as it is; one it had marked as cleaned is
+                // held by this PC again (an equal row came back), so it is live again.
+                m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
+                                " FROM " + m_stage +
+                                " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
+                                " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
+            }
+            if (m_faults.batchCopied)
+                m_faults.batchCopied(m_name);
+            transaction.commit();
+        }
+        if (m_faults.batchCommitted)
+            m_faults.batchCommitted(m_name);
+        m_ledger.Record(m_name, m_keys);
+        const auto sent = static_cast<std::int64_t>(m_keys.size());
+        m_batch.clear();
+        m_keys.clear();
+        return sent;
+    }
+
+    // Nearly always the store lacks every row of a batch, which then goes straight into the
+    // table. When it holds one already (a batch whose commit was not recorded here before an
+    // interruption, or an equal row that came back after cleaning), the batch takes the way
+    // through the staging table instead. False then, with nothing of the batch kept.
+    bool CopyStraightIn()
+    {
+        m_store.execute("SAVEPOINT straight_in");
+        try {
+            m_store.copyIn("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN", m_batch);
+        } catch (const FleetError& error) {
+            if (error.sqlState() != kUniqueViolation)
+                throw;
+            m_store.execute("ROLLBACK TO SAVEPOINT straight_in");
+            return false;
+        }
+        m_store.execute("RELEASE SAVEPOINT straight_in");
+        return true;
+    }
+
+    std::int64_t MarkCleaned(const std::vector<RowKey>& gone)
+    {
+        for (std::size_t start = 0; start < gone.size(); start += m_request.batchRows) {
+            const std::size_t end = std::min(gone.size(), start + m_request.batchRows);
+            std::string digests = "{", occurrences = "{";
+            for (std::size_t i = start; i < end; ++i) {
+                digests += (i > start ? "," : "") + DigestHex(gone[i].digest);
+                occurrences += (i > start ? "," : "") + std::to_string(gone[i].occurrence);
+            }
+            m_store.execute("UPDATE " + m_storeTable +
+                                " SET cleaned_at = now() WHERE machine_key = $1 AND cleaned_at IS NULL AND"
+                                " (row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM"
+                                " unnest($2::text[], $3::integer[]) AS gone(d, o))",
+                            {m_request.machineKey, digests + "}", occurrences + "}"});
+            m_ledger.Forget(m_name, std::vector<RowKey>(gone.begin() + static_cast<std::ptrdiff_t>(start),
+                                                        gone.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        return static_cast<std::int64_t>(gone.size());
+    }
+
+    StoreConnection& m_store;
+    Database& m_file;
+    const FleetTable& m_entry;
+    const SyncRequest& m_request;
+    SyncLedger m_ledger;
+    const SyncFaultPoints& m_faults;
+    const char* m_name;
+    std::string m_storeTable;
+    std::string m_stage;
+    std::string m_columns;
+    std::vector<std::optional<std::string>> m_values;
+    RowDigest m_digest{};
+    std::string m_batch;
+    std::vector<RowKey> m_keys;
+};
+
+} // namespace
+
+std::int64_t SyncSummary::sent() const
+{
+    std::int64_t total = 0;
+    for (const TableSync& table : tables)
+        total += table.sent;
+    return total;
+}
+
+std::int64_t SyncSummary::cleaned() const
+{
+    std::int64_t total = 0;
+    for (const TableSync& table : tables)
+        total += table.cleaned;
+    return total;
+}
+
+SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, const SyncFaultPoints& faults)
+{
+    if (request.batchRows == 0)
+        throw FleetError("a sync batch needs at least one row");
+    const std::string target = FleetStoreId(store) + "/" + request.machineKey;
+    // Two syncs of one PC at once (a timer and a scan's own) would each send what the other is
+    // sending; the second waits for nothing and says so.
+    StoreResult locked = store.execute("SELECT pg_try_advisory_lock(hashtextextended($1, 0))",
+                                       {"quernal sync " + request.machineKey});
+    if (locked.text(0, 0) != "t")
+        throw FleetError("Another sync of this PC's rows (machine key " + request.machineKey +
+                         ") is running. Try again when it has ended.");
+    std::map<AuditDb, Database> files;
+    SyncSummary summary;
+    for (const FleetTable& entry : FleetTables()) {
+        auto file = files.find(entry.db);
+        if (file == files.end())
+            file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
+        summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults).Run());
+    }
+    store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});
+    return summary;
+}
+
+} // namespace quernal

@@ -1,0 +1,212 @@
+// A fleet synchronised into a throwaway local PostgreSQL server: one generated program folder
+// of 10,000 files (10,000 FilesDiag and FileInfo rows, 30,000 FileLog rows) sent under many
+// machine keys, first one PC alone, then 200 PCs four at a time, checked row for row after.
+//
+//   TQX_BENCH_FLEET_PCS=N  the fleet's size (default 200)
+
+#include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/FleetSync.h"
+#include "audit/fleet/StoreConnection.h"
+#include "audit/store/AuditDatabases.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace quernal;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 10'000;
+constexpr int kFindingsPerFile = 3;
+constexpr int kSyncingAtOnce = 4;
+
+tqxtest::PostgresServer* g_server = nullptr;
+const tqxtest::TempProgramFolder* g_folder = nullptr;
+
+void GenerateAuditTrail(const tqxtest::TempProgramFolder& folder)
+{
+    Database log = folder.open(AuditDb::Log);
+    Database audit = folder.open(AuditDb::TqxAudit);
+    for (Database* db : {&log, &audit}) {
+        db->execute("PRAGMA journal_mode=OFF");
+        db->execute("PRAGMA synchronous=OFF");
+    }
+    Database::Transaction logWrites(log);
+    Database::Transaction auditWrites(audit);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = "/home/ann/projects/ledger/module" + std::to_string(i / 100) + "/source" +
+                                 std::to_string(i) + ".bas";
+        log.statement("INSERT INTO FilesDiag (Fname, Positive, User_ID, Auth_Code, Comp_ID, Date_Time, Network) "
+                      "VALUES (?1, ?2, 'ANN', '5f2a9c01', 'PC0001', '13/12/2026 10:00:00', 0)")
+            .bindAll({FieldValue(path), FieldValue(i % 3 == 0)})
+            .run();
+        for (int finding = 0; finding < kFindingsPerFile; ++finding)
+            log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, Date_Time, "
+                          "Positive, Rect, Network) VALUES (?1, ?2, 'dd/MM/yy', 'ANN', '5f2a9c01', 'PC0001', "
+                          "'13/12/2026 10:00:00', 1, 0, 0)")
+                .bindAll({FieldValue(path), FieldValue(std::to_string(1000 + finding * 4096))})
+                .run();
+        audit.statement("INSERT INTO FileInfo (PathName, Size, Attrib, CompName, Product, ProductVer, NoSDates, "
+                        "Copyright, Location) VALUES (?1, ?2, 'A', ?3, ?4, '4.0', ?5, 1, 2)")
+            .bindAll({FieldValue(path), FieldValue(20000 + i), FieldValue("Vendor " + std::to_string(i % 37)),
+                      FieldValue("Product " + std::to_string(i % 11)), FieldValue(i % 4)})
+            .run();
+    }
+    logWrites.commit();
+    auditWrites.commit();
+}
+
+std::string FreshStore()
+{
+    const std::string url = g_server->Url(g_server->CreateDatabase());
+    StoreConnection store = StoreConnection::Connect(url);
+    CreateFleetSchema(store);
+    return url;
+}
+
+// What a sync sent to this key is forgotten locally, so the same folder serves the next key as
+// a PC that never synced.
+void ForgetLedger(const std::string& folder)
+{
+    for (AuditDb db : kAllAuditDbs) {
+        Database file = OpenAuditDatabase(folder, db);
+        file.execute("DELETE FROM FleetSent");
+    }
+}
+
+void BM_SyncOnePc(benchmark::State& state)
+{
+    const std::string url = FreshStore();
+    tqxtest::TempFolder copy;
+    std::filesystem::copy(g_folder->path(), copy.path() + "tqx");
+    const std::string folder = copy.path() + "tqx/";
+    int pc = 0;
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        StoreConnection store = StoreConnection::Connect(url);
+        const auto start = Clock::now();
+        const SyncSummary summary = SyncToFleet(store, {folder, "alone-" + std::to_string(++pc), "PC0001"});
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        rows += summary.sent();
+        state.PauseTiming();
+        ForgetLedger(folder);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows));
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SyncOnePc)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int FleetSize()
+{
+    const char* given = std::getenv("TQX_BENCH_FLEET_PCS");
+    return given && std::atoi(given) > 0 ? std::atoi(given) : 200;
+}
+
+// The fleet: kSyncingAtOnce PCs sync at every moment, each from a folder of its own.
+void BM_FleetFourAtOnce(benchmark::State& state)
+{
+    const int pcs = FleetSize();
+    const std::string url = FreshStore();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<tqxtest::TempFolder>> copies;
+        for (int worker = 0; worker < kSyncingAtOnce; ++worker) {
+            copies.push_back(std::make_unique<tqxtest::TempFolder>());
+            std::filesystem::copy(g_folder->path(), copies.back()->path() + "tqx");
+        }
+        std::atomic<int> next{0};
+        std::mutex guard;
+        std::vector<double> rates;
+        std::int64_t sent = 0;
+        std::string failure;
+        const auto start = Clock::now();
+        std::vector<std::thread> workers;
+        for (int worker = 0; worker < kSyncingAtOnce; ++worker) {
+            workers.emplace_back([&, worker] {
+                const std::string folder = copies[static_cast<std::size_t>(worker)]->path() + "tqx/";
+                try {
+                    for (int pc = next++; pc < pcs; pc = next++) {
+                        StoreConnection store = StoreConnection::Connect(url);
+                        const auto begun = Clock::now();
+                        const SyncSummary summary = SyncToFleet(store, {folder, "fleet-" + std::to_string(pc), "PC0001"});
+                        const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+                        ForgetLedger(folder);
+                        std::lock_guard<std::mutex> lock(guard);
+                        rates.push_back(static_cast<double>(summary.sent()) / seconds);
+                        sent += summary.sent();
+                    }
+                } catch (const std::exception& error) {
+                    std::lock_guard<std::mutex> lock(guard);
+                    failure = error.what();
+                }
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        // Every PC's every row, once.
+        StoreConnection store = StoreConnection::Connect(url);
+        const struct {
+            const char* table;
+            std::int64_t perPc;
+        } expected[] = {{"filesdiag", kFiles}, {"filelog", kFiles * kFindingsPerFile}, {"fileinfo", kFiles}};
+        for (const auto& table : expected) {
+            const StoreResult counts = store.execute(std::string("SELECT count(*), count(DISTINCT machine_key), "
+                                                                 "count(*) FILTER (WHERE cleaned_at IS NOT NULL) FROM "
+                                                                 "quernal.") +
+                                                     table.table + " WHERE machine_key LIKE 'fleet-%'");
+            if (std::stoll(counts.text(0, 0)) != table.perPc * pcs || std::stoi(counts.text(0, 1)) != pcs ||
+                counts.text(0, 2) != "0") {
+                const std::string message = std::string(table.table) + ": " + counts.text(0, 0) + " rows from " +
+                                            counts.text(0, 1) + " PCs, " + counts.text(0, 2) + " cleaned";
+                state.SkipWithError(message.c_str());
+                return;
+            }
+        }
+        std::sort(rates.begin(), rates.end());
+        double total = 0;
+        for (double rate : rates)
+            total += rate;
+        state.counters["PCs"] = pcs;
+        state.counters["rows"] = static_cast<double>(sent);
+        state.counters["rows/s per PC (mean)"] = total / static_cast<double>(rates.size());
+        state.counters["rows/s per PC (slowest)"] = rates.front();
+        state.counters["rows/s all PCs"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
+    }
+}
+BENCHMARK(BM_FleetFourAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string whyNot;
+    std::unique_ptr<tqxtest::PostgresServer> server = tqxtest::PostgresServer::Start(whyNot);
+    if (!server) {
+        std::cout << "bench_fleet_sync: skipped, no PostgreSQL server to sync into: " << whyNot << "\n";
+        return 0;
+    }
+    g_server = server.get();
+    tqxtest::TempProgramFolder folder;
+    GenerateAuditTrail(folder);
+    g_folder = &folder;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

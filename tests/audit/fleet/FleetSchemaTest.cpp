@@ -1,0 +1,108 @@
+#include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/FleetSync.h"
+#include "audit/store/AuditQueries.h"
+#include "audit/store/AuditSchema.h"
+#include "tests/audit/fleet/FleetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quernal;
+
+namespace {
+
+const auto& kServer = tqxtest::PostgresEnvironment::Instance();
+
+class FleetSchemaTest : public tqxtest::FleetStoreTest {};
+
+TEST_F(FleetSchemaTest, CreatingAgainKeepsRowsAndIdentityAndRestoresWhatAnEarlierVersionLacked)
+{
+    tqxtest::TempProgramFolder folder;
+    tqxtest::FillAuditTrail(folder, 5);
+    StoreConnection store = connect();
+    const std::string id = FleetStoreId(store);
+    SyncToFleet(store, {folder.path(), "pc-a", "PC1"});
+
+    // As a store made before the path bytes and the company index came.
+    store.execute("DROP VIEW quernal_live.fileinfo CASCADE");
+    store.execute("ALTER TABLE quernal.fileinfo DROP COLUMN pathname_bytes");
+    store.execute("DROP INDEX quernal.fileinfo_compname");
+    CreateFleetSchema(store);
+    CreateFleetSchema(store);
+
+    EXPECT_EQ(FleetStoreId(store), id);
+    EXPECT_EQ(central("fileinfo", "pc-a"), 5);
+    EXPECT_EQ(store.execute("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'quernal' AND "
+                            "table_name = 'fileinfo' AND column_name = 'pathname_bytes'")
+                  .text(0, 0),
+              "1");
+    EXPECT_EQ(store.execute("SELECT to_regclass('quernal.fileinfo_compname') IS NOT NULL").text(0, 0), "t");
+    EXPECT_EQ(store.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "5");
+}
+
+std::vector<std::string> LocalRowsOf(const tqxtest::TempProgramFolder& folder, const char* sql)
+{
+    Database audit = folder.open(AuditDb::TqxAudit);
+    Statement query = audit.prepare(sql);
+    std::vector<std::string> rows;
+    while (query.step()) {
+        std::string row;
+        for (int column = 0; column < query.columnCount(); ++column)
+            row += (column ? "|" : "") + query.columnText(column);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> StoreRowsOf(StoreConnection& store, const char* sql)
+{
+    StoreResult result = store.execute(sql);
+    std::vector<std::string> rows;
+    for (int row = 0; row < result.rows(); ++row) {
+        std::string text;
+        for (int column = 0; column < 2; ++column) {
+            if (column == 1 && std::string(sql) == kOwnerListQuery)
+                break;
+            text += (column ? "|" : "") + result.text(row, column);
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The catalogue's SQL, as the result pages run it on the local files, runs as it is on the
+// live views (search_path quernal_live, quernal) and gives the same rows for one PC; over
+// several PCs it counts them all, and machine_key narrows it to one.
+TEST_F(FleetSchemaTest, TheCataloguesQueriesRunOnTheLiveViews)
+{
+    tqxtest::TempProgramFolder first, second;
+    tqxtest::FillAuditTrail(first, 8);
+    tqxtest::FillAuditTrail(second, 3);
+    {
+        Database audit = second.open(AuditDb::TqxAudit);
+        audit.execute("UPDATE FileInfo SET CompName = 'ACME'");
+    }
+    StoreConnection store = connect();
+    SyncToFleet(store, {first.path(), "pc-a", "PC1"});
+    store.execute("SET search_path = quernal_live, quernal");
+    for (const char* sql : {kVendorCountsQuery, kOwnerListQuery})
+        EXPECT_EQ(StoreRowsOf(store, sql), LocalRowsOf(first, sql)) << sql;
+
+    SyncToFleet(store, {second.path(), "pc-b", "PC2"});
+    // Files with short dates: pc-a's Acme 3, 6 and Globex 1, 2, 5, 7; pc-b's 1, 2 as ACME,
+    // which is the same company: names compare without case, as in the local files.
+    StoreResult vendors = store.execute(kVendorCountsQuery);
+    ASSERT_EQ(vendors.rows(), 2);
+    EXPECT_EQ(vendors.text(0, 1), "4");
+    EXPECT_EQ(vendors.text(1, 1), "4");
+    StoreResult perPc = store.execute("SELECT CompName, count(DISTINCT machine_key) AS PCs, count(*) AS Files "
+                                      "FROM FileInfo WHERE NoSDates > 0 GROUP BY CompName ORDER BY 1");
+    ASSERT_EQ(perPc.rows(), 2);
+    EXPECT_EQ(perPc.text(0, 0).size(), 4u);
+    EXPECT_EQ(perPc.text(0, 1), "2");
+    EXPECT_EQ(perPc.text(1, 0), "Globex");
+    EXPECT_EQ(perPc.text(1, 1), "1");
+    StoreResult onePc = store.execute("SELECT sum(NumberOfDups) FROM qcomplist_sdates WHERE machine_key = 'pc-b'");
+    EXPECT_EQ(onePc.text(0, 0), "2");
+}
+
+} // namespace

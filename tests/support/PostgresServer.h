@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tests/support/TempFolder.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace tqxtest {
+
+// A throwaway PostgreSQL server of the Debian packages: a cluster made by initdb in a
+// temporary folder, listening only on a Unix socket in that folder, trusting local
+// connections, stopped and removed when the object goes (and by the kernel when the test
+// process dies first). The server refuses to run as root; under root it runs as the user
+// postgres (else nobody), which then owns the folder.
+class PostgresServer {
+public:
+    // The server, or nothing with the reason in whyNot (the packages are missing, or it did
+    // not come up).
+    static std::unique_ptr<PostgresServer> Start(std::string& whyNot);
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    // A libpq connection string for a database of this server.
+    std::string Url(const std::string& database) const;
+    // Creates a new empty database and returns its name.
+    std::string CreateDatabase();
+    // The folder that holds the socket: a URL naming it reaches no server once this one is gone.
+    const std::string& socketFolder() const { return m_folder.path(); }
+
+private:
+    PostgresServer() = default;
+    TempFolder m_folder;
+    pid_t m_server = -1;
+    int m_databases = 0;
+};
+
+} // namespace tqxtest
