@@ -131,7 +131,10 @@ FrmRep::~FrmRep()
 
 void FrmRep::buildControls()
 {
-    const QPalette plain = QApplication::palette();
+    // The desktop's own background for the grids, panels and buttons on the teal window: set
+    // explicitly, since a palette equal to the application's would inherit the teal.
+    QPalette plain = QApplication::palette();
+    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
 
     m_label1 = new QLabel(this);
     m_label1->setObjectName("Label1");
@@ -159,6 +162,8 @@ void FrmRep::buildControls()
     m_dbGrid5 = new ReportGrid("DBGrid5", this);
     m_dbGrid5->setCaption("Diagnostic History");
     m_dbGrid6 = new ReportGrid("DBGrid6", this);
+    for (ReportGrid* grid : {m_dbGrid1, m_dbGrid5, m_dbGrid6})
+        grid->setPalette(plain);
 
     auto* picture2 = new QWidget(this);
     picture2->setObjectName("Picture2");
@@ -257,23 +262,29 @@ void FrmRep::LayOut()
     PlaceGrid(*m_dbGrid1);
     const int rowTop = gridHeight + 2150;
 
-    PlaceInTwips(*m_command1, kBackdropLeft, kBackdropTop, width - 800, kBackdropHeight);
     const int step = (width - 1200 - 7825) / 3 + 1985;
+    int buttonsRight = 0;
     for (std::size_t index = 0; index < m_reportButtons.size(); ++index) {
         QPushButton& button = *m_reportButtons[index];
-        const int column = static_cast<int>(index % 4);
-        PlaceInTwips(button, kBackdropLeft + 200 + column * step, index < 4 ? kFirstRowTop : kSecondRowTop,
-                     ButtonWidthTwips(button, kReportButtonWidth), kButtonHeight);
-        button.raise();
+        const int left = kBackdropLeft + 200 + static_cast<int>(index % 4) * step;
+        const int buttonWidth = ButtonWidthTwips(button, kReportButtonWidth);
+        PlaceInTwips(button, left, index < 4 ? kFirstRowTop : kSecondRowTop, buttonWidth, kButtonHeight);
+        buttonsRight = std::max(buttonsRight, left + buttonWidth);
     }
+    // Where this desktop's font widens the buttons, the backdrop grows with them.
+    PlaceInTwips(*m_command1, kBackdropLeft, kBackdropTop, std::max(width - 800, buttonsRight + 200 - kBackdropLeft),
+                 kBackdropHeight);
+    m_command1->lower();
 
-    const int printLeft = (width - 2 * kBottomButtonWidth - kBottomGap) / 2;
-    const int closeLeft = printLeft + kBottomButtonWidth + kBottomGap;
-    PlaceInTwips(*m_print, printLeft, rowTop, kBottomButtonWidth, kButtonHeight);
-    PlaceInTwips(*m_close, closeLeft, rowTop, kBottomButtonWidth, kButtonHeight);
+    const int bottomWidth = std::max(ButtonWidthTwips(*m_print, kBottomButtonWidth),
+                                     ButtonWidthTwips(*m_close, kBottomButtonWidth));
+    const int printLeft = (width - 2 * bottomWidth - kBottomGap) / 2;
+    const int closeLeft = printLeft + bottomWidth + kBottomGap;
+    PlaceInTwips(*m_print, printLeft, rowTop, bottomWidth, kButtonHeight);
+    PlaceInTwips(*m_close, closeLeft, rowTop, bottomWidth, kButtonHeight);
     const int allWidth = ButtonWidthTwips(*m_allApplications, kSwitchButtonWidth);
     PlaceInTwips(*m_allApplications, printLeft - kBottomGap - allWidth, rowTop, allWidth, kButtonHeight);
-    PlaceInTwips(*m_shortDateApplications, closeLeft + kBottomButtonWidth + kBottomGap, rowTop,
+    PlaceInTwips(*m_shortDateApplications, closeLeft + bottomWidth + kBottomGap, rowTop,
                  ButtonWidthTwips(*m_shortDateApplications, kSwitchButtonWidth), kButtonHeight);
 
     const int underGrid = kGridTop + gridHeight + 10;

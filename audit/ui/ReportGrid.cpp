@@ -32,6 +32,7 @@ ReportGrid::ReportGrid(const char* name, QWidget* parent) : QWidget(parent)
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    m_view->horizontalHeader()->setResizeContentsPrecision(QueryGridModel::kChunkRows);
     m_model = new QueryGridModel(m_view);
     m_view->setModel(m_model);
     auto* layout = new QVBoxLayout(this);
@@ -91,9 +92,18 @@ int ReportGrid::roomForColumns() const
 
 void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
 {
+    const QHeaderView& header = *m_view->horizontalHeader();
     const int columns = std::min(static_cast<int>(widths.size()), m_model->columnCount());
-    for (int column = 0; column < columns; ++column)
-        m_view->setColumnWidth(column, TwipsToPixelsX(widths[static_cast<std::size_t>(column)], m_view));
+    int others = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int width = std::max(header.sectionSizeHint(column),
+                                   TwipsToPixelsX(widths[static_cast<std::size_t>(column)], m_view));
+        m_view->setColumnWidth(column, width);
+        if (column > 0)
+            others += width;
+    }
+    if (columns > 0)
+        m_view->setColumnWidth(0, std::max(m_view->columnWidth(0), roomForColumns() - others));
 }
 
 void ReportGrid::shareWidth(int columns)
@@ -108,8 +118,9 @@ void ReportGrid::fitCaptionsFirstColumnWide()
     const QHeaderView& header = *m_view->horizontalHeader();
     int others = 0;
     for (int column = 1; column < m_model->columnCount(); ++column) {
-        m_view->setColumnWidth(column, header.sectionSizeHint(column));
-        others += header.sectionSizeHint(column);
+        // The caption and the first rows decide: the width never reads the whole list.
+        m_view->resizeColumnToContents(column);
+        others += m_view->columnWidth(column);
     }
     if (m_model->columnCount() > 0)
         m_view->setColumnWidth(0, std::max(header.sectionSizeHint(0), roomForColumns() - others));

@@ -30,7 +30,8 @@ public:
     void moveToFirstRow();
     void moveToLastRow();
 
-    // Column widths in twips, as far as the grid has columns.
+    // Column widths in twips, as far as the grid has columns; a column is never narrower
+    // than its caption, and the first one takes the room the others leave.
     void setColumnWidthsInTwips(const std::vector<int>& widths);
     // Equal shares of the room inside the grid for the first `columns` columns.
     void shareWidth(int columns);

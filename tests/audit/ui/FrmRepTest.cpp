@@ -168,6 +168,11 @@ TEST_F(FrmRepTest, ReportsOpensTheWindowModelessOnTheDiagnosedFilesWithTheirFixe
     ASSERT_EQ(grid1->model().rowCount(), 3);
     EXPECT_EQ(row(grid1, 2), (QStringList{"/home/notes.txt", "44", " ", "ANN", "Yes", "No", "13/12/2026 10:00:01", "K1",
                                           "PC1", "Yes"}));
+    // The scan writes none of the three Yes/No fields of a finding: unwritten, they read No.
+    log().execute("INSERT INTO FileLog (Fname, Offset) VALUES ('/p/new.exe', '10')");
+    find<QPushButton>(report, "Command2")->click();
+    ASSERT_EQ(grid1->model().rowCount(), 4);
+    EXPECT_EQ(row(grid1, 3), (QStringList{"/p/new.exe", "10", "", "", "No", "No", "", "", "", "No"}));
     EXPECT_FALSE(find<QPushButton>(report, "SSCommand1")->isHidden());
     EXPECT_FALSE(find<QPushButton>(report, "SSCommand2")->isHidden());
     EXPECT_TRUE(find<QPushButton>(report, "Command14")->isHidden());
