@@ -11,6 +11,7 @@
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/QueryGridModel.h"
 #include "audit/ui/ReportGrid.h"
+#include "audit/ui/ReportLayout.h"
 #include "audit/ui/ReportPrinter.h"
 #include "audit/ui/SummaryGraphs.h"
 #include "audit/ui/Twips.h"
@@ -36,7 +37,6 @@ const QString kLicenceCaption = "Software licence audit";
 // The window's layout, in twips of its inside.
 constexpr int kGridLeft = 150;
 constexpr int kGridTop = 2000;
-constexpr int kHeadingArea = 1800;
 constexpr int kButtonHeight = 435;
 constexpr int kBackdropLeft = 400;
 constexpr int kBackdropTop = 720;
@@ -50,26 +50,6 @@ constexpr int kSwitchButtonWidth = 2400;
 constexpr int kBottomGap = 990;
 constexpr int kRowButtonWidth = 495;
 constexpr int kRowButtonHeight = 375;
-// The panels' design sizes.
-constexpr int kSystemPanelWidth = 9480;
-constexpr int kSystemPanelHeight = 4935;
-constexpr int kGraphsPanelWidth = 9255;
-constexpr int kGraphsPanelHeight = 4095;
-constexpr int kWidePanelsFrom = 9600;
-
-struct Place {
-    int left, top, width, height;
-};
-// Graph1 to Graph4, "<< &Prev" and "&More >>" on the graphs panel at its design size.
-constexpr std::array<Place, 4> kGraphPlaces{{
-    {120, 60, 3990, 2295},
-    {4170, 60, 3990, 2295},
-    {120, 60, 8040, 3975},
-    {120, 2415, 8040, 1620},
-}};
-constexpr Place kPrevPlace{8280, 3180, 915, 375};
-constexpr Place kMorePlace{8280, 3600, 915, 375};
-
 const std::array<const char*, 8> kReportButtonNames = {"Command2", "Command3", "Command4", "Command5",
                                                        "Command6", "Command9", "Command10", "Command11"};
 const std::array<const char*, 8> kReportButtonTexts = {
@@ -101,10 +81,9 @@ int ButtonWidthTwips(const QPushButton& button, int designWidth)
     return std::max(designWidth, PixelsToTwips(button.sizeHint().width(), dpi));
 }
 
-void PlaceIn(QWidget& control, const Place& place, int moveRight = 0, int moveDown = 0, int widen = 0,
-             int heighten = 0)
+void PlaceInTwips(QWidget& control, const QRect& twips)
 {
-    PlaceInTwips(control, place.left + moveRight, place.top + moveDown, place.width + widen, place.height + heighten);
+    quernal::PlaceInTwips(control, twips.left(), twips.top(), twips.width(), twips.height());
 }
 
 } // namespace
@@ -255,12 +234,10 @@ void FrmRep::LayOut()
     const int width = WidthInTwips(*this);
     const int height = HeightInTwips(*this);
 
-    int gridHeight = static_cast<int>((height - kGridTop) / 1.1);
-    while (gridHeight + 2150 + kButtonHeight > height - 595 && gridHeight > kButtonHeight)
-        gridHeight -= kButtonHeight;
+    const int gridHeight = ReportGridHeight(height);
     m_gridHeightTwips = gridHeight;
     PlaceGrid(*m_dbGrid1);
-    const int rowTop = gridHeight + 2150;
+    const int rowTop = ReportButtonRowTop(gridHeight);
 
     const int step = (width - 1200 - 7825) / 3 + 1985;
     int buttonsRight = 0;
@@ -295,38 +272,19 @@ void FrmRep::LayOut()
 
 void FrmRep::PlacePanels()
 {
-    QWidget& picture2 = *m_systemInfo->parentWidget();
-    const int width = WidthInTwips(*this);
     const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;
     const double dpiY = screen() ? screen()->logicalDotsPerInchY() : 96.0;
-    // The frames need more room than the design size where this desktop's font is larger.
-    const int systemWidth = std::max(kSystemPanelWidth, PixelsToTwips(m_systemInfo->sizeHint().width(), dpiX));
-    const int systemHeight = std::max(kSystemPanelHeight, PixelsToTwips(m_systemInfo->sizeHint().height(), dpiY));
-    if (width > kWidePanelsFrom) {
-        const int rowTop = m_gridHeightTwips + 2150;
-        const int top = kHeadingArea + std::max(0, (rowTop - kHeadingArea - systemHeight) / 2);
-        PlaceInTwips(picture2, (width - systemWidth) / 2, top, systemWidth, systemHeight);
-
-        const int left = kBackdropLeft - 270;
-        const int graphsWidth = (width - 800) + 270 + 210;
-        PlaceInTwips(*m_picture3, left, kGridTop, graphsWidth, m_gridHeightTwips);
-        const int extraWidth = std::max(0, graphsWidth - kGraphsPanelWidth);
-        const int extraHeight = std::max(0, m_gridHeightTwips - kGraphsPanelHeight);
-        PlaceIn(*m_graphs[0], kGraphPlaces[0], 0, 0, extraWidth / 2, extraHeight / 2);
-        PlaceIn(*m_graphs[1], kGraphPlaces[1], extraWidth / 2, 0, extraWidth / 2, extraHeight / 2);
-        PlaceIn(*m_graphs[2], kGraphPlaces[2], 0, 0, extraWidth, extraHeight);
-        PlaceIn(*m_graphs[3], kGraphPlaces[3], 0, extraHeight / 2, extraWidth, extraHeight / 2);
-        PlaceIn(*m_prev, kPrevPlace, extraWidth, extraHeight);
-        PlaceIn(*m_more, kMorePlace, extraWidth, extraHeight);
-    } else {
-        PlaceInTwips(picture2, 0, kHeadingArea, systemWidth, systemHeight);
-        PlaceInTwips(*m_picture3, 120, kHeadingArea, kGraphsPanelWidth, kGraphsPanelHeight);
-        for (std::size_t index = 0; index < m_graphs.size(); ++index)
-            PlaceIn(*m_graphs[index], kGraphPlaces[index]);
-        PlaceIn(*m_prev, kPrevPlace);
-        PlaceIn(*m_more, kMorePlace);
-    }
+    const QSize systemNeeds(PixelsToTwips(m_systemInfo->sizeHint().width(), dpiX),
+                            PixelsToTwips(m_systemInfo->sizeHint().height(), dpiY));
+    const ReportPanels panels = LayOutReportPanels(WidthInTwips(*this), m_gridHeightTwips, systemNeeds);
+    QWidget& picture2 = *m_systemInfo->parentWidget();
+    PlaceInTwips(picture2, panels.systemPanel);
     m_systemInfo->setGeometry(picture2.rect());
+    PlaceInTwips(*m_picture3, panels.graphsPanel);
+    for (std::size_t index = 0; index < m_graphs.size(); ++index)
+        PlaceInTwips(*m_graphs[index], panels.graphs[index]);
+    PlaceInTwips(*m_prev, panels.prev);
+    PlaceInTwips(*m_more, panels.more);
 }
 
 void FrmRep::PlaceGrid(ReportGrid& grid)
