@@ -36,9 +36,6 @@ const QString kLicenceCaption = "Software licence audit";
 
 // The window's layout, in twips of its inside.
 constexpr int kGridLeft = 150;
-constexpr int kGridTop = 2000;
-constexpr int kButtonHeight = 435;
-constexpr int kBackdropLeft = 400;
 constexpr int kBackdropTop = 720;
 constexpr int kBackdropHeight = 1125;
 constexpr int kFirstRowTop = 800;
@@ -243,13 +240,13 @@ void FrmRep::LayOut()
     int buttonsRight = 0;
     for (std::size_t index = 0; index < m_reportButtons.size(); ++index) {
         QPushButton& button = *m_reportButtons[index];
-        const int left = kBackdropLeft + 200 + static_cast<int>(index % 4) * step;
+        const int left = kReportBackdropLeft + 200 + static_cast<int>(index % 4) * step;
         const int buttonWidth = ButtonWidthTwips(button, kReportButtonWidth);
-        PlaceInTwips(button, left, index < 4 ? kFirstRowTop : kSecondRowTop, buttonWidth, kButtonHeight);
+        PlaceInTwips(button, left, index < 4 ? kFirstRowTop : kSecondRowTop, buttonWidth, kReportButtonHeight);
         buttonsRight = std::max(buttonsRight, left + buttonWidth);
     }
     // Where this desktop's font widens the buttons, the backdrop grows with them.
-    PlaceInTwips(*m_command1, kBackdropLeft, kBackdropTop, std::max(width - 800, buttonsRight + 200 - kBackdropLeft),
+    PlaceInTwips(*m_command1, kReportBackdropLeft, kBackdropTop, std::max(width - 800, buttonsRight + 200 - kReportBackdropLeft),
                  kBackdropHeight);
     m_command1->lower();
 
@@ -257,14 +254,14 @@ void FrmRep::LayOut()
                                      ButtonWidthTwips(*m_close, kBottomButtonWidth));
     const int printLeft = (width - 2 * bottomWidth - kBottomGap) / 2;
     const int closeLeft = printLeft + bottomWidth + kBottomGap;
-    PlaceInTwips(*m_print, printLeft, rowTop, bottomWidth, kButtonHeight);
-    PlaceInTwips(*m_close, closeLeft, rowTop, bottomWidth, kButtonHeight);
+    PlaceInTwips(*m_print, printLeft, rowTop, bottomWidth, kReportButtonHeight);
+    PlaceInTwips(*m_close, closeLeft, rowTop, bottomWidth, kReportButtonHeight);
     const int allWidth = ButtonWidthTwips(*m_allApplications, kSwitchButtonWidth);
-    PlaceInTwips(*m_allApplications, printLeft - kBottomGap - allWidth, rowTop, allWidth, kButtonHeight);
+    PlaceInTwips(*m_allApplications, printLeft - kBottomGap - allWidth, rowTop, allWidth, kReportButtonHeight);
     PlaceInTwips(*m_shortDateApplications, closeLeft + bottomWidth + kBottomGap, rowTop,
-                 ButtonWidthTwips(*m_shortDateApplications, kSwitchButtonWidth), kButtonHeight);
+                 ButtonWidthTwips(*m_shortDateApplications, kSwitchButtonWidth), kReportButtonHeight);
 
-    const int underGrid = kGridTop + gridHeight + 10;
+    const int underGrid = kReportGridTop + gridHeight + 10;
     PlaceInTwips(*m_firstRow, kGridLeft, underGrid, kRowButtonWidth, kRowButtonHeight);
     PlaceInTwips(*m_lastRow, kGridLeft + (width - 400) - kRowButtonWidth, underGrid, kRowButtonWidth,
                  kRowButtonHeight);
@@ -289,7 +286,7 @@ void FrmRep::PlacePanels()
 
 void FrmRep::PlaceGrid(ReportGrid& grid)
 {
-    PlaceInTwips(grid, kGridLeft, kGridTop, WidthInTwips(*this) - 400, m_gridHeightTwips);
+    PlaceInTwips(grid, kGridLeft, kReportGridTop, WidthInTwips(*this) - 400, m_gridHeightTwips);
 }
 
 void FrmRep::ShowHeading(const QString& text)

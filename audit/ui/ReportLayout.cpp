@@ -6,10 +6,7 @@ namespace quernal {
 
 namespace {
 
-constexpr int kGridTop = 2000;
 constexpr int kHeadingArea = 1800;
-constexpr int kButtonHeight = 435;
-constexpr int kBackdropLeft = 400;
 constexpr int kSystemPanelWidth = 9480;
 constexpr int kSystemPanelHeight = 4935;
 constexpr int kGraphsPanelWidth = 9255;
@@ -37,10 +34,10 @@ QRect Grown(const QRect& place, int moveRight, int moveDown, int widen, int heig
 
 int ReportGridHeight(int windowHeight)
 {
-    int gridHeight = static_cast<int>((windowHeight - kGridTop) / 1.1);
+    int gridHeight = static_cast<int>((windowHeight - kReportGridTop) / 1.1);
     // A window too low for the rule still keeps some grid rather than none.
-    while (ReportButtonRowTop(gridHeight) + kButtonHeight > windowHeight - 595 && gridHeight > kButtonHeight)
-        gridHeight -= kButtonHeight;
+    while (ReportButtonRowTop(gridHeight) + kReportButtonHeight > windowHeight - 595 && gridHeight > kReportButtonHeight)
+        gridHeight -= kReportButtonHeight;
     return gridHeight;
 }
 
@@ -62,7 +59,7 @@ ReportPanels LayOutReportPanels(int windowWidth, int gridHeight, QSize systemPan
         QRect((windowWidth - systemWidth) / 2, kHeadingArea + std::max(0, freeHeight / 2), systemWidth, systemHeight);
     // From 270 twips left of the report buttons' backdrop to 210 twips beyond its right edge.
     const int backdropWidth = windowWidth - 800;
-    panels.graphsPanel = QRect(kBackdropLeft - 270, kGridTop, backdropWidth + 270 + 210, gridHeight);
+    panels.graphsPanel = QRect(kReportBackdropLeft - 270, kReportGridTop, backdropWidth + 270 + 210, gridHeight);
     const int extraWidth = std::max(0, panels.graphsPanel.width() - kGraphsPanelWidth);
     const int extraHeight = std::max(0, gridHeight - kGraphsPanelHeight);
     panels.graphs = {

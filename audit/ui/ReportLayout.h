@@ -10,6 +10,11 @@ namespace quernal {
 // The report window's geometry rules, in twips of the window's inside, apart from any widget
 // so that each rule can be checked by itself.
 
+inline constexpr int kReportGridTop = 2000;
+inline constexpr int kReportButtonHeight = 435;
+// The left edge of the disabled button behind the report buttons.
+inline constexpr int kReportBackdropLeft = 400;
+
 // The grid's height: (height - 2000) / 1.1, less 435 twips at a time until the bottom
 // button row under the grid leaves 595 twips below itself.
 int ReportGridHeight(int windowHeight);
