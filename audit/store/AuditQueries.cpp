@@ -96,6 +96,21 @@ const char* const kOwnershipCountsQuery =
 
 const char* const kSystemFilesQuery = "QSysDir";
 
+// "Date of Diagnosis " keeps its trailing blank in the scanned files grid: the captions are
+// the program's own texts.
+const char* const kDiagnosedFilesQuery =
+    "SELECT FileLog.Fname AS [File Name], FileLog.Offset AS [Offset Address], FileLog.LinkDate AS [Offset Link],"
+    " FileLog.User_ID AS [User ID], FileLog.Positive AS [Short Date Usage], FileLog.Rect AS Corrected,"
+    " FileLog.Date_Time AS [Date of Diagnosis], FileLog.Auth_Code AS [Auth Code], FileLog.Comp_ID AS [Comp ID],"
+    " FileLog.Network AS Network"
+    " FROM FileLog";
+
+const char* const kScannedFilesQuery =
+    "SELECT FilesDiag.Fname AS [File Name], FilesDiag.Positive AS [Short Date Usage], FilesDiag.User_ID AS [User ID],"
+    " FilesDiag.Auth_Code AS [Auth Code], FilesDiag.Date_Time AS [Date of Diagnosis ], FilesDiag.Comp_ID AS [Comp ID],"
+    " FilesDiag.Network AS Network"
+    " FROM FilesDiag";
+
 #undef APPLICATION_PAIRS_HAVING
 #undef APPLICATION_PAIRS_END
 #undef OFFSETS_OF_FEW_FILES_WHERE
@@ -124,6 +139,16 @@ void BindUserFiles(DataSource& source)
 void BindApplicationFiles(DataSource& source)
 {
     source.setRecordSource(kApplicationFilesQuery);
+}
+
+void BindDiagnosedFiles(DataSource& source)
+{
+    source.setRecordSource(kDiagnosedFilesQuery);
+}
+
+void BindScannedFiles(DataSource& source)
+{
+    source.setRecordSource(kScannedFilesQuery);
 }
 
 void BindRemediableFiles(DataSource& source)

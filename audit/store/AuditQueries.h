@@ -43,6 +43,10 @@ extern const char* const kDiagnosisCountsQuery;
 extern const char* const kOwnershipCountsQuery;
 // The stored query that counts the files in the system folder.
 extern const char* const kSystemFilesQuery;
+// The report window's two grids on the log (LOG.dat): every finding, and every diagnosis,
+// in the order they were logged, under the grids' fixed captions.
+extern const char* const kDiagnosedFilesQuery;
+extern const char* const kScannedFilesQuery;
 
 // Point a data source at a list. The rows are not read here: the grid bound to the source
 // reads them as it shows them, so a list of a million files costs nothing to bind.
@@ -56,6 +60,8 @@ void BindCompanyFiles(DataSource& source, const std::string& company);
 void BindOwnedCompanyFiles(DataSource& source, const std::string& company);
 void BindUnknownOwnerFiles(DataSource& source);
 void BindNoFiles(DataSource& source);
+void BindDiagnosedFiles(DataSource& source);
+void BindScannedFiles(DataSource& source);
 
 // The graph counts: the source is pointed at the query and refreshed (their results are a
 // few rows), ready to be read.

@@ -90,8 +90,10 @@ std::vector<QueryWindow::Row> QueryWindow::read(std::size_t first, std::size_t c
         row.reserve(columns);
         for (std::size_t column = 0; column < columns; ++column) {
             FieldValue value = m_cursor->column(static_cast<int>(column));
-            if (m_yesNo[column] && !value.isNull())
-                value = FieldValue(value.toBool());
+            // A Yes/No field that was never written reads No, as the log's Positive, Rect
+            // and Network, which nothing sets, must show in the report grids.
+            if (m_yesNo[column])
+                value = FieldValue(!value.isNull() && value.toBool());
             row.push_back(std::move(value));
         }
         rows.push_back(std::move(row));

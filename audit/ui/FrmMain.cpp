@@ -17,6 +17,7 @@
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
 #include "audit/ui/QueryGridModel.h"
+#include "audit/ui/ReportPrinter.h"
 #include "audit/ui/SummaryGraphs.h"
 #include "audit/ui/TitlePicture.h"
 #include "audit/ui/Twips.h"
@@ -42,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace quernal {
 
@@ -90,6 +92,25 @@ QTableView* Grid(const char* name, QWidget* parent)
     return grid;
 }
 
+// Until the program hands its report control in, printing says why nothing prints.
+class MissingReportPrinter : public ReportPrinter {
+public:
+    QString PrintTemplate(const QString& templateName, const QString&) override
+    {
+        return "The report " + templateName + " cannot be printed: no report printer is installed.";
+    }
+    QString PrintPicture(QWidget&) override
+    {
+        return "The report window cannot be printed: no report printer is installed.";
+    }
+};
+
+ReportPrinter& NoReportPrinter()
+{
+    static MissingReportPrinter printer;
+    return printer;
+}
+
 // The smallest page that holds the summary page's graphs at their places.
 constexpr int kPageWidthTwips = 8400;
 constexpr int kPageHeightTwips = 5460;
@@ -103,6 +124,7 @@ FrmMain::FrmMain(std::string programFolder, const HostServices& host, SystemStat
     , m_state(state)
     , m_runHost(host.system, host.locale)
     , m_engine([this] { return m_runHost.For(m_programFolder, m_identity); })
+    , m_printer(&NoReportPrinter())
 {
     setObjectName("FrmMain");
     setWindowTitle("TQX 2000 PC Audit");
@@ -116,6 +138,7 @@ FrmMain::~FrmMain()
     for (QueryGridModel* model : m_gridModels)
         model->clear();
     delete m_authorisation;
+    delete m_report;
 }
 
 void FrmMain::buildMenus()
@@ -232,7 +255,10 @@ QWidget* FrmMain::buildApplicationPage()
     heading->addWidget(ribbon);
     layout->addWidget(frame9, 0, 0, 1, 2);
     layout->addWidget(Grid("DBGrid4", page), 1, 0, 1, 2);
-    layout->addWidget(Button("Command11", "Print", page), 2, 1);
+    QPushButton* print = Button("Command11", "Print", page);
+    connect(print, &QPushButton::clicked, this,
+            [this, ribbon] { PrintTemplate(ribbon->isChecked() ? "Licensd.rpt" : "License.rpt"); });
+    layout->addWidget(print, 2, 1);
     layout->setColumnStretch(0, 1);
     return page;
 }
@@ -242,7 +268,9 @@ QWidget* FrmMain::buildFileInformationPage()
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     layout->addWidget(Grid("DBGrid3", page), 0, 0, 1, 2);
-    layout->addWidget(Button("Command6", "Print", page), 1, 1);
+    QPushButton* print = Button("Command6", "Print", page);
+    connect(print, &QPushButton::clicked, this, [this] { PrintTemplate("FileInfo.rpt"); });
+    layout->addWidget(print, 1, 1);
     layout->setColumnStretch(0, 1);
     return page;
 }
@@ -250,12 +278,7 @@ QWidget* FrmMain::buildFileInformationPage()
 QWidget* FrmMain::buildSummaryPage()
 {
     auto* page = new QWidget;
-    m_graphs = {
-        new Graph("Graph1", "Files with short dates/Total files", Graph::Style::Pie, Qt::AlignBottom, page),
-        new Graph("Graph2", "File  types  with  short  dates", Graph::Style::Columns, Qt::AlignRight, page),
-        new Graph("Graph3", "Files with short dates by vendor", Graph::Style::Pie, Qt::AlignRight, page),
-        new Graph("Graph4", "File location by type", Graph::Style::Pie, Qt::AlignRight, page),
-    };
+    m_graphs = MakeSummaryGraphs(page);
     PlaceInTwips(*m_graphs[3], 120, 3600, 6255, 1455);
     // The location graph's top edge runs under the file type graph; its column names stay in
     // front.
@@ -339,8 +362,11 @@ QWidget* FrmMain::buildRemedialPage()
     connect(prev, &QPushButton::clicked, this, [this] { ShowRemedialView(false); });
     connect(more, &QPushButton::clicked, this, [this] { ShowRemedialView(true); });
     buttons->addStretch();
-    buttons->addWidget(Button("Command10", "Print", page));
+    QPushButton* printCompanies = Button("Command10", "Print", page);
+    connect(printCompanies, &QPushButton::clicked, this, [this] { PrintTemplate("AppHex.rpt"); });
+    buttons->addWidget(printCompanies);
     QPushButton* printUser = Button("Command9", "Print", page);
+    connect(printUser, &QPushButton::clicked, this, [this] { PrintTemplate("UserHex.rpt"); });
     printUser->hide();
     buttons->addWidget(printUser);
     layout->addLayout(buttons, 2, 0, 1, 3);
@@ -707,6 +733,8 @@ void FrmMain::SetPagesEnabled(bool enabled)
         // A grid's open read would hold back the scan's writes to the audit database.
         for (QueryGridModel* model : m_gridModels)
             model->releaseRead();
+        if (m_report)
+            m_report->releaseReads();
         m_tabsEnabledBeforeRun.clear();
         for (int page = 0; page < m_tabs->count(); ++page) {
             m_tabsEnabledBeforeRun.push_back(m_tabs->isTabEnabled(page));
@@ -780,7 +808,11 @@ void FrmMain::CleanOnRequest()
 
 void FrmMain::OnUpdateShortDate()
 {
-    const ShortDateUpdateOutcome outcome = RunShortDateUpdate(m_state.ShortDate, m_txtDate, m_host, m_state, this);
+    FinishShortDateUpdate(RunShortDateUpdate(m_state.ShortDate, m_txtDate, m_host, m_state, this));
+}
+
+void FrmMain::FinishShortDateUpdate(const ShortDateUpdateOutcome& outcome)
+{
     if (outcome.showNewFormat)
         m_systemInfo->ShowUpdatedShortDate(QString::fromStdString(outcome.format), outcome.yearFirst);
     try {
@@ -792,12 +824,35 @@ void FrmMain::OnUpdateShortDate()
 
 void FrmMain::OnReports()
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&FrmMain::ReportsRequested))) {
-        emit ReportsRequested();
-        return;
+    const WaitCursor hourglass;
+    if (!ChartsLoaded) {
+        ComputeGraphs();
+        ShowVendorGraph(false);
+        // The graph computations leave Data10 on a graph query: the shown page binds its own
+        // list again.
+        if (m_tabs->currentIndex() != kCheckFilesPage)
+            OnPageChanged(m_tabs->currentIndex());
     }
-    MessageBox::show("The report window is not installed in this version of TQX 2000 PC Audit.",
-                     this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
+    if (!m_report) {
+        auto report = std::make_unique<FrmRep>(*this, m_host, m_state, *m_printer);
+        try {
+            report->Load();
+        } catch (const StoreError& error) {
+            MessageBox::show(QString::fromStdString(error.what()), this);
+            return;
+        }
+        m_report = report.release();
+    }
+    m_report->show();
+    m_report->raise();
+    m_report->activateWindow();
+}
+
+void FrmMain::PrintTemplate(const QString& templateName)
+{
+    const QString error = m_printer->PrintTemplate(templateName, "tqxaudit.dat");
+    if (!error.isEmpty())
+        MessageBox::show(MessageBox::Box{QString(), MessageBox::Icon::Critical, MessageBox::Buttons::Ok, error}, this);
 }
 
 void FrmMain::OnContents()

@@ -9,6 +9,7 @@
 #include "audit/store/Database.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/sysinfo/PcInformation.h"
+#include "audit/ui/FrmRep.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -32,7 +33,9 @@ class CheckFilesPage;
 class CheckFilesStartUp;
 class Graph;
 class QueryGridModel;
+class ReportPrinter;
 class SystemInfoPanel;
+struct ShortDateUpdateOutcome;
 
 // "TQX 2000 PC Audit": the audit's main window with its nine pages. Load() is the program's
 // start: it binds the four databases of the program folder, rebuilds the system tables and
@@ -48,6 +51,8 @@ public:
 
     // The Check Files page hands its start-up steps in before Load().
     void setCheckFilesStartUp(CheckFilesStartUp* steps) { m_checkFiles = steps; }
+    // The report control both windows print through; it outlives the window.
+    void setReportPrinter(ReportPrinter& printer) { m_printer = &printer; }
 
     // The start-up sequence. False when the program cannot start (a database or table is
     // missing); the box saying why has then been shown.
@@ -82,6 +87,10 @@ public:
     void SavePCInfo();
     // The short-date update's last step: the shown short date into PCInfo.
     void StoreShortDate();
+    // What this window shows and stores after an update run here or in the report window.
+    void FinishShortDateUpdate(const ShortDateUpdateOutcome& outcome);
+    // The report window while it is open, else null.
+    FrmRep* reportWindow() const { return m_report; }
     void ShowAbout();
 
     // Who passed the authorisation dialog last; every log row of a run carries it.
@@ -105,7 +114,6 @@ public:
 
 signals:
     void CheckFilesPageOpened();
-    void ReportsRequested();
     void HelpRequested(const QString& helpFile, const QString& keyword);
 
 protected:
@@ -141,6 +149,8 @@ private:
     void ShowAuthorisation();
     void OnUpdateShortDate();
     void OnReports();
+    // Runs a template of the program folder on TQXAUDIT.dat; an error shows without a title.
+    void PrintTemplate(const QString& templateName);
     void OnContents();
     void EndProgram();
 
@@ -174,6 +184,8 @@ private:
     ScanRunEngine m_engine;
     CheckFilesPage* m_checkFilesPage = nullptr;
     QPushButton* m_command17 = nullptr;
+    ReportPrinter* m_printer;
+    QPointer<FrmRep> m_report;
 };
 
 } // namespace quernal

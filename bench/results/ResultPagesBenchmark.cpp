@@ -1,9 +1,12 @@
-// The result pages over a large audit: 1,000,000 file records, 2,000,000 finding offsets and
-// a diagnosis history of 1,000,000 rows, shown through the real main window (offscreen).
+// The result pages and the report window over a large audit: 1,000,000 file records,
+// 2,000,000 finding offsets, a finding log and a diagnosis history of 1,000,000 rows each,
+// shown through the real windows (offscreen).
 
 #include "audit/ui/FrmMain.h"
+#include "audit/ui/FrmRep.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/QueryGridModel.h"
+#include "audit/ui/ReportGrid.h"
 #include "tests/support/FakeAuditHost.h"
 #include "tests/support/GuiApplication.h"
 #include "tests/support/TempProgramFolder.h"
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -53,6 +57,9 @@ void FillAudit(const tqxtest::TempProgramFolder& folder)
     Statement& diagnosis = log.statement("INSERT INTO FilesDiag (Fname, Positive, User_ID, Auth_Code, Comp_ID, "
                                          "Date_Time, Network) VALUES (?1, ?2, 'AUDITOR', 'X', 'PC', "
                                          "'13/12/2026 10:00:00', 0)");
+    Statement& finding = log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, "
+                                       "Date_Time, Positive, Rect, Network) VALUES (?1, ?2, ' ', 'AUDITOR', 'X', "
+                                       "'PC', '13/12/2026 10:00:00', 1, 0, 0)");
     int offsetsLeft = kOffsets;
     for (int number = 0; number < kFiles; ++number) {
         const std::string path = "/home/user/projects/p" + std::to_string(number / 1000) + "/src/file" +
@@ -68,6 +75,7 @@ void FillAudit(const tqxtest::TempProgramFolder& folder)
         for (int at = 0; at < offsets; ++at)
             offset.bindAll({path, std::to_string(0x400 + at * 0x30)}).run();
         diagnosis.bindAll({path, withDates}).run();
+        finding.bindAll({path, std::to_string(0x400 + number % 0x1000)}).run();
     }
     auditWrites.commit();
     logWrites.commit();
@@ -183,6 +191,33 @@ void BM_ScrollFileInformationToTheEnd(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollFileInformationToTheEnd)
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+
+// "Reports" pressed with the graphs current: the report window loaded, shown and painted
+// with the first rows of the finding log.
+void BM_OpenReportWindow(benchmark::State& state)
+{
+    LargeAudit& audit = Audit();
+    audit.open(FrmMain::kSummaryPage);
+    auto* reports = audit.window->findChild<QPushButton*>("Command3");
+    int findings = 0;
+    for (auto _ : state) {
+        reports->click();
+        FrmRep* report = audit.window->reportWindow();
+        QApplication::processEvents();
+        report->repaint();
+        state.PauseTiming();
+        findings = report->findChild<ReportGrid*>("DBGrid1")->model().rowCount();
+        report->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["findings"] = findings;
+    if (audit.window->reportWindow())
+        state.SkipWithError("the report window stayed loaded after closing");
+    if (!audit.boxes.boxes().empty())
+        state.SkipWithError(audit.boxes.boxes().front().text.toStdString().c_str());
+}
+BENCHMARK(BM_OpenReportWindow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -410,23 +410,18 @@ TEST_F(FrmMainTest, TheOtherPagesHideTheGraphsAndTheCheckFilesPageAnnouncesItsel
         EXPECT_TRUE(window->graph(number)->isHidden()) << number;
 }
 
-TEST_F(FrmMainTest, ReportsAndHelpSayClearlyWhatIsNotThereYet)
+TEST_F(FrmMainTest, HelpSaysClearlyWhatIsNotThereYet)
 {
     const auto window = start();
-    QTest::mouseClick(find<QPushButton>(window.get(), "Command3"), Qt::LeftButton);
     find<QAction>(window.get(), "Contents")->trigger();
-    ASSERT_EQ(boxes().boxes().size(), 2u);
-    EXPECT_TRUE(boxes().boxes()[0].text.contains("report window"));
-    EXPECT_TRUE(boxes().boxes()[1].text.contains("ZEZIREZ.HLP"));
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_TRUE(boxes().boxes()[0].text.contains("ZEZIREZ.HLP"));
 
-    QSignalSpy reports(window.get(), &FrmMain::ReportsRequested);
     QSignalSpy help(window.get(), &FrmMain::HelpRequested);
-    QTest::mouseClick(find<QPushButton>(window.get(), "Command3"), Qt::LeftButton);
     find<QAction>(window.get(), "Contents")->trigger();
-    EXPECT_EQ(reports.count(), 1);
     ASSERT_EQ(help.count(), 1);
     EXPECT_EQ(help[0][1].toString(), "contents");
-    EXPECT_EQ(boxes().boxes().size(), 2u);
+    EXPECT_EQ(boxes().boxes().size(), 1u);
 }
 
 TEST_F(FrmMainTest, CloseEndsTheProgramWithoutAsking)
