@@ -14,6 +14,7 @@
 #include "audit/ui/CheckFilesStartUp.h"
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/Graph.h"
+#include "audit/ui/HelpWindow.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
 #include "audit/ui/QueryGridModel.h"
@@ -33,7 +34,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -857,14 +857,7 @@ void FrmMain::PrintTemplate(const QString& templateName)
 
 void FrmMain::OnContents()
 {
-    const QString helpFile = QString::fromStdString(m_programFolder) + "ZEZIREZ.HLP";
-    if (isSignalConnected(QMetaMethod::fromSignal(&FrmMain::HelpRequested))) {
-        emit HelpRequested(helpFile, "contents");
-        return;
-    }
-    MessageBox::show("Help is not installed: the help window for " + helpFile +
-                         " is not part of this version of TQX 2000 PC Audit.",
-                     this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
+    ShowHelp(QString::fromStdString(m_programFolder) + "ZEZIREZ.HLP", "contents", this);
 }
 
 void FrmMain::ShowAbout()

@@ -114,7 +114,6 @@ public:
 
 signals:
     void CheckFilesPageOpened();
-    void HelpRequested(const QString& helpFile, const QString& keyword);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

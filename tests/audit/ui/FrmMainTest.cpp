@@ -12,6 +12,7 @@
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/Graph.h"
+#include "audit/ui/HelpWindow.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include <filesystem>
@@ -410,18 +412,23 @@ TEST_F(FrmMainTest, TheOtherPagesHideTheGraphsAndTheCheckFilesPageAnnouncesItsel
         EXPECT_TRUE(window->graph(number)->isHidden()) << number;
 }
 
-TEST_F(FrmMainTest, HelpSaysClearlyWhatIsNotThereYet)
+TEST_F(FrmMainTest, ContentsOpensTheProgramFoldersHelpAtItsContents)
 {
     const auto window = start();
     find<QAction>(window.get(), "Contents")->trigger();
     ASSERT_EQ(boxes().boxes().size(), 1u);
-    EXPECT_TRUE(boxes().boxes()[0].text.contains("ZEZIREZ.HLP"));
+    EXPECT_EQ(boxes().boxes()[0].icon, MessageBox::Icon::Critical);
+    EXPECT_TRUE(boxes().boxes()[0].text.contains(QString::fromStdString(folder.path()) + "ZEZIREZ.HLP"));
 
-    QSignalSpy help(window.get(), &FrmMain::HelpRequested);
+    folder.temp().write("tqx/ZEZIREZ.HLP", "<html><body><h2 id=\"contents\">Contents</h2></body></html>\n");
     find<QAction>(window.get(), "Contents")->trigger();
-    ASSERT_EQ(help.count(), 1);
-    EXPECT_EQ(help[0][1].toString(), "contents");
     EXPECT_EQ(boxes().boxes().size(), 1u);
+    HelpWindow* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<HelpWindow*>(top); candidate && candidate->isVisible())
+            help = candidate;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(find<QTextBrowser>(help, "HelpText")->source().fragment(), "contents");
 }
 
 TEST_F(FrmMainTest, CloseEndsTheProgramWithoutAsking)
