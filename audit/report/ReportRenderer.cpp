@@ -3,6 +3,7 @@
 #include "audit/report/ReportError.h"
 #include "audit/report/ReportRows.h"
 #include "audit/report/ReportTemplate.h"
+#include "audit/report/ShapedTextCache.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -51,7 +52,7 @@ QFont ReportFont(double points, bool bold)
 }
 
 // A long title is printed smaller rather than cut, down to a size still larger than the rows'.
-QFont TitleFont(const QString& title, QPaintDevice& device)
+QFont TitleFont(const QString& title, const QPaintDevice& device)
 {
     double points = 14;
     QFont font = ReportFont(points, true);
@@ -75,14 +76,13 @@ public:
     PageFlow(const ReportTemplate& report, const ReportPageHeading& heading, QPagedPaintDevice& device,
              QPainter* painter, int pageCount)
         : m_report(report), m_heading(heading), m_device(device), m_painter(painter), m_pageCount(pageCount),
-          m_rowFont(ReportFont(8.5, false)), m_boldFont(ReportFont(8.5, true)),
-          m_titleFont(TitleFont(QString::fromStdString(report.title), device)), m_rowMetrics(m_rowFont, &device),
-          m_boldMetrics(m_boldFont, &device), m_titleMetrics(m_titleFont, &device), m_width(device.width()),
+          m_rowText(ReportFont(8.5, false), device), m_boldText(ReportFont(8.5, true), device),
+          m_titleText(TitleFont(QString::fromStdString(report.title), device), device), m_width(device.width()),
           m_height(device.height())
     {
-        m_line = m_rowMetrics.height() * 1.35;
-        m_pad = m_rowMetrics.averageCharWidth() * 0.6;
-        m_titleHeight = m_titleMetrics.height() * 1.3;
+        m_line = m_rowText.metrics().height() * 1.35;
+        m_pad = m_rowText.metrics().averageCharWidth() * 0.6;
+        m_titleHeight = m_titleText.metrics().height() * 1.3;
         m_headerBottom = m_titleHeight + m_line * 1.6;
         m_bodyBottom = m_height - m_line * 1.5;
     }
@@ -92,7 +92,7 @@ public:
     double pad() const { return m_pad; }
     double room() const { return m_bodyBottom - m_y; }
     int pages() const { return m_page; }
-    const QFontMetricsF& boldMetrics() const { return m_boldMetrics; }
+    const QFontMetricsF& boldMetrics() const { return m_boldText.metrics(); }
 
     void newPage()
     {
@@ -103,14 +103,14 @@ public:
         if (!m_painter)
             return;
         const QString title = Printable(QString::fromStdString(m_report.title));
-        draw(m_titleFont, m_titleMetrics, QRectF(0, 0, m_width, m_titleHeight), title, Qt::AlignLeft);
+        draw(m_titleText, QRectF(0, 0, m_width, m_titleHeight), title, Qt::AlignLeft);
         const QRectF info(0, m_titleHeight, m_width, m_line);
-        draw(m_rowFont, m_rowMetrics, info, QStringLiteral("PC: ") + m_heading.computerName, Qt::AlignLeft);
-        draw(m_rowFont, m_rowMetrics, info, m_heading.date, Qt::AlignRight);
+        draw(m_rowText, info, QStringLiteral("PC: ") + m_heading.computerName, Qt::AlignLeft);
+        draw(m_rowText, info, m_heading.date, Qt::AlignRight);
         m_painter->setPen(QPen(Qt::black, m_line * 0.05));
         const double rule = m_titleHeight + m_line * 1.2;
         m_painter->drawLine(QPointF(0, rule), QPointF(m_width, rule));
-        draw(m_rowFont, m_rowMetrics, QRectF(0, m_height - m_line, m_width, m_line),
+        draw(m_rowText, QRectF(0, m_height - m_line, m_width, m_line),
              QStringLiteral("Page %1 of %2").arg(m_page).arg(m_pageCount), Qt::AlignHCenter);
     }
 
@@ -126,7 +126,7 @@ public:
     void boldLine(const QString& text)
     {
         if (m_painter)
-            draw(m_boldFont, m_boldMetrics, QRectF(0, m_y, m_width, m_line), text, Qt::AlignLeft);
+            draw(m_boldText, QRectF(0, m_y, m_width, m_line), text, Qt::AlignLeft);
         m_y += m_line;
     }
 
@@ -135,19 +135,33 @@ public:
         if (m_painter) {
             m_painter->fillRect(QRectF(0, m_y, m_width, m_line), QColor(220, 220, 220));
             for (const ColumnSpan& span : spans) {
-                draw(m_boldFont, m_boldMetrics, cell(span), QString::fromStdString(span.column->caption),
+                draw(m_boldText, cell(span), QString::fromStdString(span.column->caption),
                      alignment(*span.column));
             }
         }
         m_y += m_line;
     }
 
+    bool painting() const { return m_painter != nullptr; }
+
+    // Makes room for one more row: a new page repeats the column headings and the group under way.
+    void roomForRow(const std::vector<ColumnSpan>& spans, const QString& continuedGroup)
+    {
+        if (room() >= m_line)
+            return;
+        newPage();
+        columnHeadings(spans);
+        if (!continuedGroup.isEmpty())
+            boldLine(continuedGroup);
+    }
+    void skipRow() { m_y += m_line; }
+
     void row(const std::vector<ColumnSpan>& spans, const ReportRows::Row& values)
     {
         if (m_painter) {
             for (std::size_t column = 0; column < spans.size(); ++column) {
                 const TemplateColumn& template_ = *spans[column].column;
-                draw(m_rowFont, m_rowMetrics, cell(spans[column]), CellText(values[column], template_.format),
+                draw(m_rowText, cell(spans[column]), CellText(values[column], template_.format),
                      alignment(template_));
             }
         }
@@ -157,8 +171,8 @@ public:
     void pair(double captionWidth, const QString& caption, const QString& value)
     {
         if (m_painter) {
-            draw(m_boldFont, m_boldMetrics, QRectF(0, m_y, captionWidth, m_line), caption, Qt::AlignLeft);
-            draw(m_rowFont, m_rowMetrics, QRectF(captionWidth, m_y, m_width - captionWidth, m_line), value,
+            draw(m_boldText, QRectF(0, m_y, captionWidth, m_line), caption, Qt::AlignLeft);
+            draw(m_rowText, QRectF(captionWidth, m_y, m_width - captionWidth, m_line), value,
                  Qt::AlignLeft);
         }
         m_y += m_line;
@@ -173,14 +187,10 @@ private:
     }
 
     // Text cut to its box, so that no text ever runs into the next column or line.
-    void draw(const QFont& font, const QFontMetricsF& metrics, const QRectF& box, const QString& text,
-              Qt::Alignment align)
+    void draw(ShapedTextCache& text, const QRectF& box, const QString& line, Qt::Alignment align)
     {
-        const QRectF inner = box.adjusted(m_pad, 0, -m_pad, 0);
-        m_painter->setFont(font);
         m_painter->setPen(Qt::black);
-        m_painter->drawText(inner, align | Qt::AlignVCenter | Qt::TextSingleLine,
-                            metrics.elidedText(text, Qt::ElideRight, inner.width()));
+        text.draw(*m_painter, box.adjusted(m_pad, 0, -m_pad, 0), line, align);
     }
 
     const ReportTemplate& m_report;
@@ -188,12 +198,9 @@ private:
     QPagedPaintDevice& m_device;
     QPainter* m_painter;
     int m_pageCount;
-    QFont m_rowFont;
-    QFont m_boldFont;
-    QFont m_titleFont;
-    QFontMetricsF m_rowMetrics;
-    QFontMetricsF m_boldMetrics;
-    QFontMetricsF m_titleMetrics;
+    ShapedTextCache m_rowText;
+    ShapedTextCache m_boldText;
+    ShapedTextCache m_titleText;
     double m_width;
     double m_height;
     double m_line = 0;
@@ -248,36 +255,40 @@ void FlowTable(PageFlow& flow, const TemplateSection& section, ReportRows& rows)
         flow.boldLine(heading);
     flow.columnHeadings(spans);
 
+    const QString groupHeading = grouped ? Printable(QString::fromStdString(section.group->heading)) : QString();
     QString group;
     std::size_t count = 0;
-    for (std::size_t first = 0;;) {
-        const std::vector<ReportRows::Row> stretch = rows.read(first, kStretchRows);
-        for (const ReportRows::Row& row : stretch) {
-            const QString groupHeading = grouped ? QString::fromStdString(section.group->heading) : QString();
-            if (grouped) {
-                // The grouping field compares without case in the data, so the groups do here.
-                const QString value = Printable(QString::fromStdString(row[groupColumn].toText()));
-                if (count == 0 || value.compare(group, Qt::CaseInsensitive) != 0) {
-                    group = value;
-                    if (flow.room() < line * 2) {
-                        flow.newPage();
-                        flow.columnHeadings(spans);
-                    }
-                    flow.boldLine(groupHeading + group);
-                }
-            }
-            if (flow.room() < line) {
-                flow.newPage();
-                flow.columnHeadings(spans);
-                if (grouped)
-                    flow.boldLine(groupHeading + group + QStringLiteral(" (continued)"));
-            }
-            flow.row(spans, row);
-            ++count;
+    // Without groups, the pages of a table follow from its number of rows alone.
+    if (!grouped && !flow.painting()) {
+        count = rows.count();
+        for (std::size_t row = 0; row < count; ++row) {
+            flow.roomForRow(spans, QString());
+            flow.skipRow();
         }
-        if (stretch.size() < kStretchRows)
-            break;
-        first += stretch.size();
+    } else {
+        for (std::size_t first = 0;;) {
+            const std::vector<ReportRows::Row> stretch = rows.read(first, kStretchRows);
+            for (const ReportRows::Row& row : stretch) {
+                if (grouped) {
+                    // The grouping field compares without case in the data, so the groups do here.
+                    const QString value = Printable(QString::fromStdString(row[groupColumn].toText()));
+                    if (count == 0 || value.compare(group, Qt::CaseInsensitive) != 0) {
+                        group = value;
+                        if (flow.room() < line * 2) {
+                            flow.newPage();
+                            flow.columnHeadings(spans);
+                        }
+                        flow.boldLine(groupHeading + group);
+                    }
+                }
+                flow.roomForRow(spans, grouped ? groupHeading + group + QStringLiteral(" (continued)") : QString());
+                flow.row(spans, row);
+                ++count;
+            }
+            if (stretch.size() < kStretchRows)
+                break;
+            first += stretch.size();
+        }
     }
 
     if (!section.totalCaption.empty()) {

@@ -21,6 +21,8 @@ public:
 
     virtual ~ReportRows() = default;
     virtual const std::vector<std::string>& columnNames() const = 0;
+    // The number of rows, without reading them.
+    virtual std::size_t count() = 0;
     // Up to count rows from row first on (0-based); fewer at the end.
     virtual std::vector<Row> read(std::size_t first, std::size_t count) = 0;
 };

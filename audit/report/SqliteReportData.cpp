@@ -41,6 +41,12 @@ public:
 
     const std::vector<std::string>& columnNames() const override { return m_names; }
 
+    std::size_t count() override
+    {
+        // However long it takes: the page count needs it.
+        return m_window.countWithin(std::chrono::hours(24)).value_or(0);
+    }
+
     std::vector<Row> read(std::size_t first, std::size_t count) override
     {
         std::vector<Row> rows = m_window.read(first, count);
