@@ -1,5 +1,6 @@
 // quernal-report: prints a report template of the program folder to a PDF file, without a window.
 
+#include "audit/app/HelpOption.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
 #include "audit/store/ProgramFolder.h"
@@ -9,7 +10,6 @@
 #include <QSaveFile>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -80,11 +80,9 @@ void KeepSeriousQtMessages(QtMsgType type, const QMessageLogContext&, const QStr
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(std::cout);
-            return 0;
-        }
+    if (quernal::AsksForHelp(argc, argv)) {
+        PrintUsage(std::cout);
+        return 0;
     }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
