@@ -213,7 +213,8 @@ private:
 };
 
 // Each column first gets the width of its heading; what is left of the page is shared out by
-// the columns' widths. When the headings alone are wider than the page, the widths decide.
+// the columns' widths. When the headings alone are wider than the page (a wide report turned
+// to portrait), the headings get most of the page, each cut alike, and the widths the rest.
 std::vector<ColumnSpan> Spans(const TemplateSection& section, const PageFlow& flow)
 {
     double shares = 0;
@@ -224,13 +225,13 @@ std::vector<ColumnSpan> Spans(const TemplateSection& section, const PageFlow& fl
         least.push_back(flow.boldMetrics().horizontalAdvance(QString::fromStdString(column.caption)) + 2 * flow.pad());
         headings += least.back();
     }
-    const bool headingsFit = headings <= flow.width();
-    const double shared = headingsFit ? flow.width() - headings : flow.width();
+    const double scale = headings <= flow.width() ? 1.0 : 0.7 * flow.width() / headings;
+    const double shared = flow.width() - headings * scale;
     std::vector<ColumnSpan> spans;
     double x = 0;
     for (std::size_t i = 0; i < section.columns.size(); ++i) {
         const TemplateColumn& column = section.columns[i];
-        const double span = (headingsFit ? least[i] : 0) + shared * column.width / shares;
+        const double span = least[i] * scale + shared * column.width / shares;
         spans.push_back({x, span, &column});
         x += span;
     }
