@@ -2,13 +2,19 @@
 #include "audit/report/ReportRun.h"
 #include "tests/audit/report/PdfText.h"
 #include "tests/support/GuiApplication.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempProgramFolder.h"
 
+#include <QImage>
+#include <QPageLayout>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 
 using namespace quernal;
 using tqxtest::Occurrences;
@@ -201,6 +207,61 @@ TEST_F(ReportRenderTest, ALongNameIsCutToItsColumnAndControlCharactersStayOnTheL
     EXPECT_EQ(text[0].find("end.txt"), std::string::npos) << "the long name ran on";
     EXPECT_NE(text[0].find("AB"), std::string::npos) << "the next column was covered";
     EXPECT_NE(text[0].find("/data/two?lines.txt"), std::string::npos) << text[0];
+}
+
+} // namespace
+
+namespace {
+
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    bool isRed(int x, int y) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * width + x);
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    }
+};
+
+// The first page of a PDF as pixels, through pdftoppm's PPM output.
+Pixels FirstPagePixels(const tqxtest::TempFolder& temp, const std::string& pdfPath)
+{
+    const tqxtest::CommandOutcome outcome =
+        tqxtest::RunCommand("/usr/bin/pdftoppm", {"-r", "20", "-f", "1", "-l", "1", "-singlefile", pdfPath, temp.path() + "page"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    std::istringstream ppm(tqxtest::ReadFile(temp.path() + "page.ppm"));
+    std::string magic;
+    int maximum = 0;
+    Pixels pixels;
+    ppm >> magic >> pixels.width >> pixels.height >> maximum;
+    ppm.get();
+    pixels.rgb.assign(std::istreambuf_iterator<char>(ppm), {});
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(pixels.rgb.size(), static_cast<std::size_t>(3 * pixels.width * pixels.height));
+    return pixels;
+}
+
+TEST(RenderPictureTest, ThePictureFillsThePagesWidthWithItsProportionsKept)
+{
+    tqxtest::GuiApplication();
+    tqxtest::TempFolder temp;
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string pdfPath = temp.path() + "picture.pdf";
+    {
+        QPdfWriter pdf(QString::fromStdString(pdfPath));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        RenderPicture(picture, pdf);
+    }
+    ASSERT_EQ(tqxtest::PdfPages(pdfPath).size(), 1u);
+    const Pixels page = FirstPagePixels(temp, pdfPath);
+    ASSERT_GT(page.width, 100);
+    // Twice as wide as high: across the whole width, half the width high, from the top.
+    EXPECT_TRUE(page.isRed(1, 1));
+    EXPECT_TRUE(page.isRed(page.width - 2, page.width / 2 - 2));
+    EXPECT_FALSE(page.isRed(page.width / 2, page.width / 2 + 2));
+    EXPECT_FALSE(page.isRed(page.width / 2, page.height - 2));
 }
 
 } // namespace
