@@ -11,6 +11,7 @@
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/MessageBox.h"
+#include "audit/ui/PreviewReportPrinter.h"
 #include "audit/ui/TitlePicture.h"
 
 #include <QApplication>
@@ -37,7 +38,9 @@ int main(int argc, char* argv[])
         quernal::MessageBox::show(QString::fromStdString(error.what()));
         return 1;
     }
+    quernal::PreviewReportPrinter printer(programFolder);
     quernal::FrmMain frmMain(programFolder, host, state);
+    frmMain.setReportPrinter(printer);
     if (!frmMain.Load())
         return 1;
     return application.exec();

@@ -1,5 +1,6 @@
 // quernal-scan: the audit's scan without a window, for scripts and servers.
 
+#include "audit/app/HelpOption.h"
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
 #include "audit/detect/Pattern.h"
@@ -324,11 +325,9 @@ int SyncAfterRun(const std::string& url, const SyncRequest& request, int runResu
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            PrintUsage(std::cout);
-            return kDone;
-        }
+    if (quernal::AsksForHelp(argc, argv)) {
+        PrintUsage(std::cout);
+        return kDone;
     }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {

@@ -1,5 +1,6 @@
 // quernal-setup: makes the program folder ready for the audit and maintains its users.
 
+#include "audit/app/HelpOption.h"
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
 #include "audit/fleet/FleetError.h"
@@ -13,7 +14,6 @@
 #include "audit/store/ProgramFolderSetup.h"
 #include "audit/store/StoreError.h"
 
-#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -175,11 +175,9 @@ int CreateStoreSchema(const std::string& url)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(std::cout);
-            return 0;
-        }
+    if (quernal::AsksForHelp(argc, argv)) {
+        PrintUsage(std::cout);
+        return 0;
     }
     std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
