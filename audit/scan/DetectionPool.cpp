@@ -1,10 +1,15 @@
 #include "audit/scan/DetectionPool.h"
 
+#include <chrono>
+
 #include <unistd.h>
 
 namespace quernal {
 
 namespace {
+
+// How often the run looks at the events of a file still being detected.
+constexpr std::chrono::milliseconds kLookAgain{100};
 
 // Thrown through a worker's detection when the pool is cancelled.
 struct DetectionCancelled {};
@@ -19,11 +24,10 @@ InFlightFile::~InFlightFile()
 
 void InFlightFile::Record(DetectionEvent event)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
-    }
-    m_changed.notify_one();
+    // No wake-up: the run looks a few times a second, and waking it for every block of a
+    // file would cost the worker more than the block.
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(std::move(event));
 }
 
 void InFlightFile::ShowTail(std::string_view tail)
@@ -56,7 +60,7 @@ void InFlightFile::Fail(std::exception_ptr error)
 InFlightFile::News InFlightFile::Await()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_done || !m_events.empty(); });
+    m_changed.wait_for(lock, kLookAgain, [this] { return m_done; });
     News news;
     news.events.swap(m_events);
     if (m_tailChanged) {

@@ -43,7 +43,7 @@ public:
         std::string tail;
         bool done = false;
     };
-    // Waits until something new happened.
+    // Waits until the detection is over, or a little while: the news may then be empty.
     News Await();
     // Once Await said done: the results, or what ended the detection is thrown.
     DetectedFile TakeResult();

@@ -104,7 +104,7 @@ FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSe
 DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& events)
 {
     // A fresh state for each file: nothing of one file's scan can reach the next one's.
-    ScanState state;
+    ScanState state = m_blankState;
     state.CurrentFolder = file.folder;
     state.CurrentFileName = file.name;
     state.linkIndex = LinkIndexSource(m_runSeed, static_cast<std::uint64_t>(file.walkPosition));

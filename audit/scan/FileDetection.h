@@ -75,6 +75,8 @@ private:
     std::function<void()> m_goOn;
     FileFindings m_findings;
     FileScanner m_scanner;
+    // Copied for each file: a state made anew would seed its generator from the system first.
+    const ScanState m_blankState;
 };
 
 } // namespace quernal
