@@ -22,7 +22,9 @@
 #include "audit/store/StoreError.h"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <ctime>
@@ -46,7 +48,8 @@ constexpr int kStopped = 130;   // as a shell reports a program ended by Ctrl+C
 void PrintUsage(std::ostream& out)
 {
     out << "Usage: quernal-scan [--pattern \"P1;P2\"] [--no-subdirs] [--format jsonl|sarif]\n"
-           "                    [--baseline FILE] [--fail-on new] [--store URL] --user USER [--computer ID] PATH\n"
+           "                    [--baseline FILE] [--fail-on new] [--jobs N] [--seed N]\n"
+           "                    [--store URL] --user USER [--computer ID] PATH\n"
            "\n"
            "Scans PATH for date handling that breaks with two-digit years and writes the same\n"
            "records as a scan run of the audit's Check Files page. PATH is a folder (a folder run,\n"
@@ -73,6 +76,11 @@ void PrintUsage(std::ostream& out)
            "           through them: a relative PATH keeps a baseline valid in another folder.\n"
            "--fail-on  new (sarif only): exit with 4 when a result is new (without --baseline\n"
            "           every result is).\n"
+           "--jobs     how many files are examined at once (default: one per online processor).\n"
+           "           Records and output are the same for any number.\n"
+           "--seed     the seed the findings' link dates are drawn from (0 to 18446744073709551615;\n"
+           "           default: a random one, printed in the summary line): the same seed over the\n"
+           "           same files gives the same records and lines.\n"
            "--store    after the run, send this PC's records to the fleet store as quernal-sync\n"
            "           --store URL does (see quernal-sync --help; the machine key comes from\n"
            "           $TQX_MACHINE_KEY, else /etc/machine-id). Its lines go to standard error.\n"
@@ -84,8 +92,8 @@ void PrintUsage(std::ostream& out)
            "  not be read and each folder that could not be listed (its path ends in \"/\"),\n"
            "  recorded in the ScanErrors table and never as clean:\n"
            "  {\"unreadable\", \"reason\"}; then\n"
-           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\", \"unreadable_files\",\n"
-           "   \"unreadable_folders\", \"stopped\"}}, counting what was stored; a line is printed only\n"
+           "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\", \"seed\",\n"
+           "   \"unreadable_files\", \"unreadable_folders\", \"stopped\"}}, counting what was stored; a line is printed only\n"
            "  once its records are committed, and a run that ended on an error adds \"error\".\n"
            "Ctrl+C or SIGTERM stops the run after the file in progress (whose records are not\n"
            "kept); the files before it keep theirs and the summary says \"stopped\": true.\n"
@@ -110,8 +118,23 @@ struct Options {
     bool sarif = false;
     std::optional<std::string> baseline;
     bool failOnNew = false;
+    std::optional<int> jobs;
+    std::optional<std::uint64_t> seed;
     std::optional<std::string> store;
 };
+
+// A whole decimal number in [low, high], nothing around it.
+std::optional<std::uint64_t> ParseNumber(const std::string& text, std::uint64_t low, std::uint64_t high)
+{
+    std::uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end || number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
+constexpr std::uint64_t kMaxJobs = 1024;
 
 std::optional<Options> ParseOptions(int argc, char** argv)
 {
@@ -124,8 +147,24 @@ std::optional<Options> ParseOptions(int argc, char** argv)
                 return std::nullopt;
             return std::string(argv[++i]);
         };
-        if (arg == "--pattern" || arg == "--user" || arg == "--computer" || arg == "--format" || arg == "--baseline" ||
-            arg == "--fail-on" || arg == "--store") {
+        if (arg == "--jobs" || arg == "--seed") {
+            const std::optional<std::string> given = value();
+            const bool jobs = arg == "--jobs";
+            const std::optional<std::uint64_t> number =
+                given ? ParseNumber(*given, jobs ? 1 : 0, jobs ? kMaxJobs : UINT64_MAX) : std::nullopt;
+            if (!number) {
+                std::cerr << "quernal-scan: " << arg
+                          << (jobs ? " needs a number from 1 to " + std::to_string(kMaxJobs)
+                                   : std::string(" needs a number from 0 to 18446744073709551615"))
+                          << "\n";
+                return std::nullopt;
+            }
+            if (jobs)
+                options.jobs = static_cast<int>(*number);
+            else
+                options.seed = *number;
+        } else if (arg == "--pattern" || arg == "--user" || arg == "--computer" || arg == "--format" ||
+                   arg == "--baseline" || arg == "--fail-on" || arg == "--store") {
             std::optional<std::string> given = value();
             if (!given) {
                 std::cerr << "quernal-scan: " << arg << " needs a value\n";
@@ -391,6 +430,10 @@ int main(int argc, char** argv)
         // The rows carry the identity the check gives; this one only names who asks.
         ScanRun run(host.For(programFolder, Identity{user, {}, computer}), state, observer);
         run.setIdentityCheck([&check] { return check.Identify(); });
+        if (options->jobs)
+            run.setJobs(*options->jobs);
+        if (options->seed)
+            run.setSeed(*options->seed);
         // Reports come once a file's rows are committed, so every line printed names stored rows.
         StoredTotals stored;
         SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr);
@@ -436,8 +479,8 @@ int main(int argc, char** argv)
             if (summary.endedByError)
                 std::cerr << "quernal-scan: " << summary.errorText << "\n";
         } else {
-            std::cout << SummaryJson(stored, ElapsedText(seconds), summary.endedByError ? summary.errorText : "",
-                                     summary.stopped)
+            std::cout << SummaryJson(stored, ElapsedText(seconds), run.seed(),
+                                     summary.endedByError ? summary.errorText : "", summary.stopped)
                       << std::endl;
         }
         const int result = summary.endedByError                              ? kRunFailed

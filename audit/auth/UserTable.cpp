@@ -18,12 +18,13 @@ void InitialiseSodium()
         throw StoreError("The cryptography library could not be initialised.");
 }
 
-// The hash of a random code nobody kept, made with the parameters HashAuthCode uses: checking a
+// The hash of a random code nobody kept, made with the parameters HashAuthCode uses (it must be
+// made again when they change): checking a
 // code against it when no registration matches costs what a wrong code costs, so the time of a
 // refusal does not tell which user ids are registered. A fixed text costs nothing to make, unlike
 // a hash made at start, which would double the fixed cost of every command-line scan.
 constexpr const char* kUnknownUserHash =
-    "$argon2id$v=19$m=65536,t=2,p=1$UpIQ1I1VN80B3A/fhlDAcQ$yx1FQ5dxB/3Vsrb6OdriIdDBOmU4QYwIspfQ+1Bsg8M";
+    "$argon2id$v=19$m=19456,t=2,p=1$YTrDxkAbuPxcedJyd+0+Yw$UhzWbPiRri0pW9RTWKOm6SSqM0WUQC7982f69h7OOuw";
 
 } // namespace
 
@@ -50,8 +51,7 @@ std::string HashAuthCode(const std::string& code)
 {
     InitialiseSodium();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, code.data(), code.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(hash, code.data(), code.size(), kAuthHashPasses, kAuthHashMemory) != 0)
         throw StoreError("Not enough memory to protect the authorisation code.");
     return hash;
 }
@@ -118,7 +118,29 @@ UserTable::Check UserTable::CheckUser(const std::string& userId, const std::stri
     auto registration = FindRegistration(userId, authCode, compId);
     if (!registration)
         return {CheckResult::Refused, {}};
+    if (NeedsRehash(registration->second))
+        registration->second = Rehash(registration->first, authCode, registration->second);
     return {CheckResult::Accepted, AuthFingerprint(registration->second)};
+}
+
+bool UserTable::NeedsRehash(const std::string& storedHash)
+{
+    return crypto_pwhash_str_needs_rehash(storedHash.c_str(), kAuthHashPasses, kAuthHashMemory) != 0;
+}
+
+std::string UserTable::Rehash(std::int64_t rowid, const std::string& authCode, const std::string& storedHash)
+{
+    std::string hash = HashAuthCode(authCode);
+    try {
+        m_log.statement("UPDATE Log SET Auth_Code = ?1 WHERE rowid = ?2 AND Auth_Code = ?3")
+            .bindAll({FieldValue(hash), FieldValue(rowid), FieldValue(storedHash)})
+            .run();
+    } catch (const StoreError&) {
+        // A table that cannot be written to (a read-only copy, a locked file) keeps the old
+        // hash, which still verifies: the login goes on and the next one tries again.
+        return storedHash;
+    }
+    return hash;
 }
 
 UserTable::UpdateResult UserTable::UpdateUser(const std::string& userId, const std::string& authCode,

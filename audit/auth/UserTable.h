@@ -2,6 +2,8 @@
 
 #include "audit/store/Database.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +42,13 @@ private:
                                                                          const std::string& authCode,
                                                                          const std::string& compId);
 
+    // A stored hash made with other parameters than new ones gets replaced once the code is known
+    // to match it.
+    static bool NeedsRehash(const std::string& storedHash);
+    // Stores a hash of the code with the current parameters in place of storedHash; returns the
+    // hash the registration now has.
+    std::string Rehash(std::int64_t rowid, const std::string& authCode, const std::string& storedHash);
+
     Database& m_log;
 };
 
@@ -51,6 +60,14 @@ bool IsAlphanumericCode(const std::string& code);
 
 // The first 10 lower-case hexadecimal digits of the BLAKE2b-256 digest of a stored hash text.
 std::string AuthFingerprint(const std::string& storedHash);
+
+// The argon2id parameters of new hashes: 19 MiB of memory and 2 passes, the minimum the OWASP
+// Password Storage Cheat Sheet gives for argon2id (m=19 MiB, t=2, p=1). A check costs a few
+// hundredths of a second instead of the 64 MiB default's tenths, which every command-line scan
+// pays. Hashes stored with other parameters verify with their own and are replaced on the next
+// accepted check.
+inline constexpr unsigned long long kAuthHashPasses = 2;
+inline constexpr std::size_t kAuthHashMemory = 19u << 20;
 
 // A salted, slow password hash of the code, in the self-describing text form.
 std::string HashAuthCode(const std::string& code);

@@ -27,6 +27,9 @@ public:
     explicit ReadOnlyFile(const FileLocation& location)
         : m_fd(::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
     {
+        // Read from start to end: a larger read-ahead keeps a cold disk streaming.
+        if (m_fd >= 0)
+            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~ReadOnlyFile()
     {

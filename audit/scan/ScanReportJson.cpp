@@ -137,12 +137,13 @@ void StoredTotals::Add(const FileReport& report)
     safe += report.safe;
 }
 
-std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error, bool stopped)
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, std::uint64_t seed,
+                        const std::string& error, bool stopped)
 {
     std::string line = "{\"summary\": {\"files\": " + std::to_string(stored.files) +
                        ", \"bytes\": " + std::to_string(stored.bytes) + ", \"remedial\": " +
                        std::to_string(stored.remedial) + ", \"safe\": " + std::to_string(stored.safe) +
-                       ", \"elapsed\": " + JsonString(elapsed) +
+                       ", \"elapsed\": " + JsonString(elapsed) + ", \"seed\": " + std::to_string(seed) +
                        ", \"unreadable_files\": " + std::to_string(stored.unreadableFiles) +
                        ", \"unreadable_folders\": " + std::to_string(stored.unreadableFolders) +
                        ", \"stopped\": " + Bool(stopped);

@@ -2,6 +2,7 @@
 
 #include "audit/scan/ScanRun.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quernal {
@@ -29,10 +30,11 @@ struct StoredTotals {
     void Add(const FileReport& report);
 };
 
-// The summary line; a run that ended on an error says so in "error", beside what it stored,
-// and a run stopped on request says "stopped": true.
-std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, const std::string& error = {},
-                        bool stopped = false);
+// The summary line, with the seed that repeats the run's link texts; a run that ended on an
+// error says so in "error", beside what it stored, and a run stopped on request says
+// "stopped": true.
+std::string SummaryJson(const StoredTotals& stored, const std::string& elapsed, std::uint64_t seed,
+                        const std::string& error = {}, bool stopped = false);
 
 // "hh:mm:ss" of a number of seconds; hours run on past 24.
 std::string ElapsedText(std::int64_t seconds);

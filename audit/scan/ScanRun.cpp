@@ -1,12 +1,11 @@
 #include "audit/scan/ScanRun.h"
 
-#include "audit/detect/CandidateCount.h"
 #include "audit/detect/Pattern.h"
+#include "audit/scan/DetectionPool.h"
 #include "audit/scan/DiagnosisLog.h"
+#include "audit/scan/FileDetection.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/FolderListing.h"
-#include "audit/scan/ScanContext.h"
-#include "audit/scan/ScanFile.h"
 #include "audit/scan/ScanWriter.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
@@ -16,12 +15,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+#include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quernal {
 
@@ -37,113 +39,41 @@ struct RunFailure {
     std::string text;
 };
 
-// The detection's reports go to the run's observer with the real path of the file being
-// scanned, and the progress moves with each block of the file.
-class FileObserver : public ScanObserver {
-public:
-    // goOn throws RunStopped when the run must end.
-    FileObserver(RunObserver& observer, const ScanState& state, std::function<void()> goOn)
-        : m_observer(observer), m_state(state), m_goOn(std::move(goOn))
-    {
-    }
+// How many files may be handed to the workers ahead of the one the run applies: enough to keep
+// every worker busy and the disk reading ahead, few enough to bound the memory they hold.
+constexpr int kFilesInFlightPerWorker = 4;
 
-    // The file's length as listed counts for its two passes together: half of it for each.
-    void beginFile(std::int64_t bytesBefore, std::int64_t length, std::int64_t totalBytes)
-    {
-        m_bytesBefore = bytesBefore;
-        m_length = length;
-        m_totalBytes = totalBytes;
-        m_shown = -1;
-    }
+// The first bytes of a file the kernel is asked to read before a worker gets to it, so that a
+// cold disk keeps reading while the workers examine the files before it.
+constexpr off_t kReadAheadBytes = 8 << 20;
 
-    void ShowSearching(const std::string& path) override { m_observer.ShowSearching(path); }
-    void ShowBlockTail(std::string_view tail) override { m_observer.ShowBlockTail(tail); }
-    // The path the list shows is the one that opens the file: names are kept exactly.
-    void AddRemedialResult(const std::string& path) override { m_observer.AddRemedialResult(path, path); }
-    void AddSafeResult(const std::string& path) override { m_observer.AddSafeResult(path, path); }
-    void TickClock() override
-    {
-        m_goOn();
-        m_observer.TickClock();
-        ShowBlockProgress();
-    }
-    void ReportMissingFile(const std::string& message) override { m_observer.ShowError(message); }
-
-private:
-    // The bytes done once the blocks before the current one are examined (a detector ticks
-    // within a block too; the block counts once it is done).
-    void ShowBlockProgress()
-    {
-        const std::int64_t fileLength = m_state.ScanFileLength;
-        if (fileLength <= 0 || m_state.BlockIndex == 0)
-            return;
-        const std::int64_t step = kBlockSize - m_state.BlockOverlap;
-        const std::int64_t read = std::min(fileLength, (m_state.BlockIndex - 1) * step + kBlockSize);
-        const double passes = (m_state.WidePass ? 1.0 : 0.0) + static_cast<double>(read) / static_cast<double>(fileLength);
-        const std::int64_t done = m_bytesBefore + static_cast<std::int64_t>(static_cast<double>(m_length) * passes / 2);
-        // The file's end is shown once the file is done, as after a file of a single block.
-        if (done == m_shown || done >= m_bytesBefore + m_length)
-            return;
-        m_shown = done;
-        m_observer.ShowProgress(done, m_totalBytes);
-    }
-
-    RunObserver& m_observer;
-    const ScanState& m_state;
-    std::function<void()> m_goOn;
-    std::int64_t m_bytesBefore = 0;
-    std::int64_t m_length = 0;
-    std::int64_t m_totalBytes = 0;
-    std::int64_t m_shown = -1;
-};
-
-// What the scan of a file asks of the flagged-file list, kept for the file's writes.
-class FlaggedFileRecorder : public FlaggedFileSink {
-public:
-    void Begin(const std::string& path)
-    {
-        m_path = path;
-        flagged = false;
-        element.reset();
-    }
-    void AddFlaggedFile(const std::string& path) override
-    {
-        Expect(path);
-        flagged = true;
-    }
-    void WriteElement(const std::string& path, const std::string& text) override
-    {
-        Expect(path);
-        element = text;
-    }
-    bool flagged = false;
-    std::optional<std::string> element;
-
-private:
-    void Expect(const std::string& path) const
-    {
-        if (path != m_path)
-            throw std::logic_error("the flagged-file list is asked about " + path + " while " + m_path + " is scanned");
-    }
-    std::string m_path;
-};
-
-// The findings as the file's FileLog rows stand once written, in the order of their file
-// positions.
-std::vector<LoggedFinding> FindingsByPosition(const std::vector<PendingFinding>& findings)
+void ReadAhead(const FileLocation& location, std::int64_t length)
 {
-    std::vector<const PendingFinding*> order;
-    order.reserve(findings.size());
-    for (const PendingFinding& finding : findings)
-        order.push_back(&finding);
-    std::sort(order.begin(), order.end(),
-              [](const PendingFinding* a, const PendingFinding* b) { return a->position < b->position; });
-    std::vector<LoggedFinding> rows;
-    rows.reserve(order.size());
-    for (const PendingFinding* finding : order)
-        rows.push_back({finding->offset, finding->linkText, finding->site});
-    return rows;
+    const int fd = ::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;   // the worker meets the same error and reports it
+    ::posix_fadvise(fd, 0, std::min<off_t>(static_cast<off_t>(length), kReadAheadBytes), POSIX_FADV_WILLNEED);
+    ::close(fd);
 }
+
+// Where a worker opens a file the walk found: the walk closes its folder when it moves on, so
+// the file keeps a handle of its own; without one it opens by path.
+FileLocation LocationForWorker(const WalkedFile& file)
+{
+    if (file.folderFd != AT_FDCWD) {
+        const int folder = ::fcntl(file.folderFd, F_DUPFD_CLOEXEC, 0);
+        if (folder >= 0)
+            return FileLocation{folder, file.name};
+    }
+    return FileLocation{AT_FDCWD, file.path()};
+}
+
+// An entry of the walk in walk order: a file the workers detect, or an entry that could not be
+// examined, recorded as it is.
+struct WalkEntry {
+    std::shared_ptr<InFlightFile> file;
+    ScannedFile unexamined;
+};
 
 } // namespace
 
@@ -158,7 +88,8 @@ RunRoute ChooseRoute(const std::string& typedText)
 }
 
 ScanRun::ScanRun(RunEnvironment environment, ScanState& state, RunObserver& observer)
-    : m_environment(std::move(environment)), m_state(state), m_observer(observer)
+    : m_environment(std::move(environment)), m_state(state), m_observer(observer),
+      m_jobs(DetectionPool::OnlineProcessors()), m_seed(std::random_device{}())
 {
 }
 
@@ -198,56 +129,120 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         if (m_stopRequested || writer.failed())
             throw RunStopped{};
     };
-    FileFindings findings([&now] { return now(); });
-    FlaggedFileRecorder flagged;
-    FileObserver fileObserver(m_observer, m_state, goOn);
-    ScanContext context{m_state, separators, findings, flagged, fileObserver};
-    FileScanner scanner;
+    // Workers detect the files; this thread applies each file's results strictly in walk
+    // order, so that the rows, reports, lists and counts are those of a run on one thread.
+    DetectionPool pool(m_jobs, separators, m_seed, goOn, now);
+    const std::size_t maxInFlight = static_cast<std::size_t>(m_jobs) * kFilesInFlightPerWorker;
+    std::deque<WalkEntry> inFlight;
+    std::int64_t walkPosition = 0;
 
-    // The per-file sequence. The file's writes (its cleared and new findings, diagnosis,
-    // ownership record and candidate count) go to the writer as one piece once both passes
-    // are done; a file left in the middle writes nothing.
-    auto scanOneFile = [&](const WalkedFile& file, const FileLocation& location) {
+    // The per-file sequence, once the workers are done with the file. Its writes (its cleared
+    // and new findings, diagnosis, ownership record and candidate count) go to the writer as
+    // one piece; a file left in the middle writes nothing.
+    auto applyFile = [&](InFlightFile& detecting) {
         goOn();
+        const FileToDetect& file = detecting.file();
         m_state.CurrentFolder = file.folder;
         m_state.CurrentFileName = file.name;
-        const std::string path = file.path();
-        m_state.CandidateCount = 0;
-        m_state.ListedRemedial = true;
-        m_state.ListedSafe = true;
-        const std::int64_t remedialBefore = m_state.RemedialCount;
-        const std::int64_t safeBefore = m_state.SafeCount;
-        fileObserver.beginFile(summary.BytesScanned, file.length, summary.TotalBytes);
-        findings.Begin(path);
-        flagged.Begin(path);
+        const std::string path = m_state.CurrentPath();
+        const std::int64_t bytesBefore = summary.BytesScanned;
+        std::int64_t shown = -1;
+        // The page follows the file while it is detected; a stop asked meanwhile ends it here.
+        for (bool done = false; !done;) {
+            InFlightFile::News news = detecting.Await();
+            for (const DetectionEvent& event : news.events) {
+                switch (event.kind) {
+                case DetectionEvent::Kind::Searching: m_observer.ShowSearching(path); break;
+                case DetectionEvent::Kind::Tick:
+                    goOn();
+                    m_observer.TickClock();
+                    if (event.bytesDone && bytesBefore + *event.bytesDone != shown) {
+                        shown = bytesBefore + *event.bytesDone;
+                        m_observer.ShowProgress(shown, summary.TotalBytes);
+                    }
+                    break;
+                // The path the list shows is the one that opens the file: names are kept exactly.
+                case DetectionEvent::Kind::RemedialResult: m_observer.AddRemedialResult(path, path); break;
+                case DetectionEvent::Kind::SafeResult: m_observer.AddSafeResult(path, path); break;
+                case DetectionEvent::Kind::MissingFile: m_observer.ShowError(event.message); break;
+                }
+            }
+            if (!news.tail.empty())
+                m_observer.ShowBlockTail(news.tail);
+            done = news.done;
+        }
+        DetectedFile detected = detecting.TakeResult();
 
-        const std::string error = scanner.ScanBothPasses(path, location, context);
-        const bool positive = m_state.RemedialCount != remedialBefore;
-        const std::int64_t candidates = m_state.CandidateCount;
-        WriteCandidateCount(path, m_state, flagged);
-
+        m_state.RemedialCount += detected.remedial;
+        m_state.SafeCount += detected.safe;
+        const bool positive = detected.remedial != 0;
         ScannedFile scanned;
-        scanned.findings = findings.Take();
-        scanned.flagged = flagged.flagged;
-        scanned.element = flagged.element;
+        scanned.findings = std::move(detected.findings);
+        scanned.flagged = detected.flagged;
+        scanned.element = std::move(detected.element);
         scanned.diagnosis = Diagnosis{path, positive, now()};
         // A file not read to its end is no evidence of clean date handling: it is recorded as
         // unreadable, with the findings of the blocks read before the failure.
-        scanned.unreadable = error;
-        if (!error.empty()) {
+        scanned.unreadable = detected.error;
+        if (!detected.error.empty()) {
             ++summary.unreadableFiles;
-            m_observer.ShowUnreadable(path, error, false);
+            m_observer.ShowUnreadable(path, detected.error, false);
         }
         scanned.remedialCount = m_state.RemedialCount;
         scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
-            scanned.report = FileReport{path, file.length, m_state.RemedialCount - remedialBefore,
-                                        m_state.SafeCount - safeBefore, candidates,
-                                        !m_state.ListedRemedial, !m_state.ListedSafe, flagged.flagged, positive, error,
-                                        FindingsByPosition(scanned.findings)};
+            // The writer adds the findings once they are written, so that they are held once.
+            scanned.report = FileReport{path, file.length, detected.remedial, detected.safe, detected.candidates,
+                                        detected.listedRemedial, detected.listedSafe, detected.flagged, positive,
+                                        std::move(detected.error), {}};
         }
         writer.Submit(std::move(scanned));
+    };
+
+    // An entry the walk could not examine, recorded in its place in the walk.
+    auto applyUnexamined = [&](ScannedFile entry) {
+        goOn();
+        ++(entry.report.folder ? summary.unreadableFolders : summary.unreadableFiles);
+        m_observer.ShowUnreadable(entry.diagnosis.path, entry.unreadable, entry.report.folder);
+        writer.Submit(std::move(entry));
+    };
+
+    // Applies the entry at the head of the walk; a file counts into the progress of a folder run.
+    auto applyNext = [&] {
+        WalkEntry entry = std::move(inFlight.front());
+        inFlight.pop_front();
+        if (!entry.file) {
+            applyUnexamined(std::move(entry.unexamined));
+            return;
+        }
+        ++summary.FilesChecked;
+        applyFile(*entry.file);
+        summary.BytesScanned += entry.file->file().length;
+        if (route == RunRoute::Folder) {
+            m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
+            m_observer.ShowFilesScanned(summary.FilesChecked);
+        }
+    };
+
+    auto addEntry = [&](WalkEntry entry) {
+        while (inFlight.size() >= maxInFlight)
+            applyNext();
+        if (entry.file)
+            pool.Add(entry.file);
+        inFlight.push_back(std::move(entry));
+    };
+
+    auto addFile = [&](const WalkedFile& file, FileLocation location) {
+        ReadAhead(location, file.length);
+        addEntry(WalkEntry{std::make_shared<InFlightFile>(
+                               FileToDetect{file.folder, file.name, file.length, std::move(location), walkPosition++}),
+                           {}});
+    };
+
+    auto applyAll = [&] {
+        while (!inFlight.empty())
+            applyNext();
     };
 
     // A folder that must be reachable: a missing medium may be put back and tried again. Any
@@ -295,10 +290,9 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             }
             m_observer.ShowCounts(1, found->length, false);
             summary.TotalBytes = found->length;
-            scanOneFile(WalkedFile{folder, found->name, found->length}, FileLocation{AT_FDCWD, folder + found->name});
+            addFile(WalkedFile{folder, found->name, found->length}, FileLocation{AT_FDCWD, folder + found->name});
+            applyAll();
             m_observer.ShowProgress(1, 1);
-            summary.FilesChecked = 1;
-            summary.BytesScanned = found->length;
         } else {
             const std::string folder = WithTrailingSlash(selection.folder);
             auto tick = [&] {
@@ -328,13 +322,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             reachFolder(folder);
             walker.ScanFolderTree(
                 folder,
-                [&](const WalkedFile& file) {
-                    ++summary.FilesChecked;
-                    scanOneFile(file, FileLocation{file.folderFd, file.name});
-                    summary.BytesScanned += file.length;
-                    m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
-                    m_observer.ShowFilesScanned(summary.FilesChecked);
-                },
+                [&](const WalkedFile& file) { addFile(file, LocationForWorker(file)); },
                 [&](const std::string& unread, const std::string& reason, bool isFolder) {
                     goOn();
                     ScannedFile entry;
@@ -345,10 +333,9 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                     entry.report.error = reason;
                     entry.report.folder = isFolder;
                     entry.report.examined = false;
-                    ++(isFolder ? summary.unreadableFolders : summary.unreadableFiles);
-                    m_observer.ShowUnreadable(unread, reason, isFolder);
-                    writer.Submit(std::move(entry));
+                    addEntry(WalkEntry{nullptr, std::move(entry)});
                 });
+            applyAll();
         }
     } catch (const RunStopped&) {
         summary.stopped = !writer.failed();
@@ -360,6 +347,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     } catch (const StoreError& error) {
         failedStore(error.what());
     }
+    // Files after the one the run ended in are dropped whole, before anything of them is written.
+    pool.Cancel();
     // Whatever ended the run, the files scanned whole are written; a file in progress is not.
     if (const std::optional<std::string> error = writer.Finish(); error && !summary.endedByError)
         failedStore(*error);

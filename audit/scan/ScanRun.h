@@ -114,6 +114,14 @@ public:
     // keep the store's fixed cost per commit small; zero commits every file on its own.
     void setCommitAge(std::chrono::milliseconds age) { m_commitAge = age; }
 
+    // How many workers detect files at once (at least 1); by default one per online processor.
+    // The rows, reports and lists are the same for any number.
+    void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
+    // The seed the link texts of the run are drawn from; by default a random one. The same
+    // seed over the same files gives the same rows.
+    void setSeed(std::uint64_t seed) { m_seed = seed; }
+    std::uint64_t seed() const { return m_seed; }
+
 private:
     RunEnvironment m_environment;
     ScanState& m_state;
@@ -122,6 +130,8 @@ private:
     std::function<std::optional<Identity>()> m_identityCheck;
     std::atomic<bool> m_stopRequested{false};
     std::chrono::milliseconds m_commitAge{100};
+    int m_jobs;
+    std::uint64_t m_seed;
 };
 
 } // namespace quernal

@@ -4,9 +4,27 @@
 #include "audit/store/FlaggedFileList.h"
 #include "audit/store/StoreError.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace quernal {
+
+namespace {
+
+// The findings as the file's FileLog rows stand once written, in the order of their file
+// positions; their texts are moved, not copied, as a file may have very many.
+std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
+{
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const PendingFinding& a, const PendingFinding& b) { return a.position < b.position; });
+    std::vector<LoggedFinding> rows;
+    rows.reserve(findings.size());
+    for (PendingFinding& finding : findings)
+        rows.push_back({std::move(finding.offset), std::move(finding.linkText), finding.site});
+    return rows;
+}
+
+} // namespace
 
 ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
                        OwnershipContext ownership, std::function<void(const FileReport&)> reporter,
@@ -89,8 +107,10 @@ void ScanWriter::WriteQueuedFiles()
             }
             writes.BeginFile();
             WriteFile(file);
-            if (m_reporter)
+            if (m_reporter) {
+                file.report.findings = FindingsByPosition(std::move(file.findings));
                 m_uncommittedReports.push_back(std::move(file.report));
+            }
             if (writes.EndFile())
                 ReportCommittedFiles();
         }

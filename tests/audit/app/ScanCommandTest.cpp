@@ -1,6 +1,7 @@
 #include "audit/auth/UserTable.h"
 #include "audit/scan/JsonReader.h"
 #include "audit/scan/SarifLog.h"
+#include "tests/audit/sysinfo/ExecutableImageBuilder.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempProgramFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +273,110 @@ TEST_F(ScanCommandTest, SigtermStopsAfterTheFileInProgressPrintsTheSummaryAndExi
     Statement diagnosed = log.prepare("SELECT count(*) FROM FilesDiag");
     ASSERT_TRUE(diagnosed.step());
     EXPECT_EQ(diagnosed.columnInteger(0), 1) << "the large file left in the middle has no rows";
+}
+
+// Every row of every table of the three files a scan writes, in rowid order, one text per row;
+// times of day differ from run to run and are masked.
+std::vector<std::string> TableDumps(const std::string& programFolder)
+{
+    const std::regex time(R"(\d{2}\D\d{2}\D\d{4} \d{2}\D\d{2}\D\d{2})");
+    std::vector<std::string> rows;
+    for (AuditDb db : {AuditDb::Log, AuditDb::TqxAudit, AuditDb::Tqx}) {
+        Database database = Database::Open(programFolder + DatabaseFileName(db));
+        std::vector<std::string> tables;
+        Statement names = database.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        while (names.step())
+            tables.push_back(names.columnText(0));
+        for (const std::string& table : tables) {
+            Statement all = database.prepare("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+            while (all.step()) {
+                std::string row = std::string(DatabaseFileName(db)) + " " + table + ":";
+                for (int column = 0; column < all.columnCount(); ++column)
+                    row += " | " + std::regex_replace(all.columnText(column), time, "<time>");
+                rows.push_back(row);
+            }
+        }
+    }
+    return rows;
+}
+
+// The lines of a run without the summary's elapsed time.
+std::vector<std::string> LinesWithoutElapsed(const std::string& output)
+{
+    std::vector<std::string> lines = Lines(output);
+    for (std::string& line : lines)
+        line = std::regex_replace(line, std::regex(R"("elapsed": "[^"]*", )"), "");
+    return lines;
+}
+
+TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
+{
+    // Text with findings in several folders, a file with a great many findings whose link
+    // dates come from DOS calls, a program with a version resource, and a file nobody may read.
+    for (int i = 0; i < 12; ++i) {
+        folder.temp().write("data/f" + std::to_string(i % 3) + "/t" + std::to_string(i) + ".bas",
+                            std::string(static_cast<std::size_t>(i) * 700, 'x') + "d = Format(x, \"Short Date\")\n" +
+                                (i % 2 ? "y = \"dd/mm/yyyy\"\n" : "nothing\n"));
+    }
+    std::string many;
+    for (int i = 0; many.size() < 600000; ++i)
+        many += std::string("\xCD\x21 mov \xCD\x21 int \xCD\x21 ") + (i % 2 ? "Format(x, \"Short Date\")\n" : "yy/mm/dd\n");
+    folder.temp().write("data/many.bas", many);
+    tqxtest::VersionInfoLayout layout;
+    layout.tables = {{"040904B0", {{"CompanyName", "Makers Ltd"}, {"ProductName", "Ledger"}, {"ProductVersion", "2.1"}}}};
+    layout.translations = std::vector<std::uint32_t>{0x040904B0};
+    const tqxtest::Bytes version = tqxtest::BuildVersionBlock(layout, true);
+    tqxtest::Bytes image = tqxtest::BuildExecutable(tqxtest::ImageKind::Pe32, {{16, 1, "", 0x0409, version}});
+    const std::string dosCall = "\xB4\x2A\xCD\x21 Format(d, \"Short Date\")";
+    image.insert(image.end(), dosCall.begin(), dosCall.end());
+    folder.temp().write("data/f1/ledger.exe", std::string(image.begin(), image.end()));
+    const std::string locked = folder.temp().write("data/f2/locked.bas", "Format(x, \"Short Date\")\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+
+    // Each run gets a copy of the program folder as it is now, with the user registered.
+    std::vector<std::string> homes;
+    for (const char* name : {"jobs1/", "jobs4/", "seed8/"}) {
+        homes.push_back(folder.temp().path() + name);
+        std::filesystem::create_directory(homes.back());
+        for (AuditDb db : kAllAuditDbs)
+            std::filesystem::copy_file(folder.file(db), homes.back() + DatabaseFileName(db));
+    }
+    struct Run {
+        std::string jobs;
+        std::string seed;
+    };
+    const Run runs[] = {{"1", "7"}, {"4", "7"}, {"4", "8"}};
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
+        for (std::size_t i = 0; i < homes.size(); ++i) {
+            setenv("TQX_HOME", homes[i].c_str(), 1);
+            const tqxtest::CommandOutcome outcome =
+                scan({"--jobs", runs[i].jobs, "--seed", runs[i].seed, "--user", "ann", "--computer", "pc1", data});
+            if (outcome.exitCode != 3)
+                return 11;
+            std::ofstream(homes[i] + "out.jsonl") << outcome.out;
+        }
+        return 0;
+    });
+    ASSERT_EQ(childExit, 0);
+
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string& home : homes)
+        lines.push_back(LinesWithoutElapsed(tqxtest::ReadFile(home + "out.jsonl")));
+    ASSERT_EQ(lines[0].size(), 20u) << "18 files, the unreadable one twice, the summary";
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_NE(lines[0].back().find("\"seed\": 7,"), std::string::npos) << lines[0].back();
+    EXPECT_NE(lines[0], lines[2]) << "another seed draws other link dates";
+
+    const std::vector<std::string> oneJob = TableDumps(homes[0]);
+    EXPECT_EQ(oneJob, TableDumps(homes[1]));
+    auto rowsOf = [&](const std::string& table, const std::string& text) {
+        return std::count_if(oneJob.begin(), oneJob.end(), [&](const std::string& row) {
+            return row.find(" " + table + ":") != std::string::npos && row.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_GT(rowsOf("FileLog", "many.bas"), 10000) << "the file of many findings is in the compared rows";
+    EXPECT_EQ(rowsOf("FileInfo", "Makers Ltd"), 1) << "so is the ownership record of the program";
+    EXPECT_EQ(rowsOf("ScanErrors", "locked.bas"), 1) << "and the unreadable file";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 using namespace quernal;
 using Check = UserTable::CheckResult;
@@ -82,6 +83,34 @@ TEST_F(UserTableTest, TheCodeIsNeverStoredInTheClearAndLogRowsGetAFingerprint)
     EXPECT_NE(ann.fingerprint, bob.fingerprint);
     EXPECT_EQ(ann.fingerprint.size(), 10u);
     EXPECT_EQ(ann.fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST_F(UserTableTest, AHashWithOlderParametersVerifiesAndIsReplacedOnTheNextAcceptedCheck)
+{
+    // A registration stored before the parameters changed: 64 MiB, 2 passes.
+    char old[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(sodium_init() >= 0, true);
+    ASSERT_EQ(crypto_pwhash_str(old, "SECRET1", 7, 2, 64u << 20), 0);
+    log.prepare("INSERT INTO Log (User_ID, Auth_Code, Comp_ID) VALUES ('ANN', ?1, 'PC1')")
+        .bind(1, FieldValue(std::string(old)))
+        .run();
+    ASSERT_EQ(users.UpdateUser("BOB", "SECRET2", "PC1", Mode::Add), Update::Added);
+    const std::string bobHash = storedCodes()[1];
+    EXPECT_EQ(bobHash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << "new hashes: 19 MiB, 2 passes, 1 lane";
+
+    EXPECT_EQ(users.CheckUser("ANN", "SECRET2", "PC1").result, Check::Refused);
+    EXPECT_EQ(storedCodes()[0], old) << "a refused code changes nothing";
+
+    const UserTable::Check accepted = users.CheckUser("ANN", "SECRET1", "PC1");
+    ASSERT_EQ(accepted.result, Check::Accepted);
+    const std::string renewed = storedCodes()[0];
+    EXPECT_NE(renewed, old);
+    EXPECT_EQ(renewed.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << renewed;
+    EXPECT_EQ(accepted.fingerprint, AuthFingerprint(renewed)) << "the fingerprint names the hash now stored";
+    EXPECT_EQ(storedCodes()[1], bobHash) << "only the checked registration is rehashed";
+
+    EXPECT_EQ(users.CheckUser("ANN", "SECRET1", "PC1").fingerprint, accepted.fingerprint) << "rehashed once";
+    EXPECT_EQ(users.CheckUser("ANN", "SECRET2", "PC1").result, Check::Refused);
 }
 
 TEST_F(UserTableTest, FingerprintIsTheStartOfTheBlake2bDigestOfTheHashText)

@@ -47,14 +47,14 @@ TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
     EXPECT_NE(FileReportJson(report).find(", \"error\": \"cannot open the file: Permission denied\"}"),
               std::string::npos);
     EXPECT_EQ(UnreadableJson(report), "{\"unreadable\": \"/d/a.bas\", \"reason\": \"cannot open the file: Permission denied\"}");
-    EXPECT_EQ(SummaryJson(StoredTotals{3, 151445, 2, 0, 1, 2}, ElapsedText(3725)),
+    EXPECT_EQ(SummaryJson(StoredTotals{3, 151445, 2, 0, 1, 2}, ElapsedText(3725), 18446744073709551615u),
               "{\"summary\": {\"files\": 3, \"bytes\": 151445, \"remedial\": 2, \"safe\": 0, \"elapsed\": \"01:02:05\", "
-              "\"unreadable_files\": 1, \"unreadable_folders\": 2, \"stopped\": false}}");
-    EXPECT_EQ(SummaryJson(StoredTotals{1, 10, 0, 1}, "00:00:00", "Cannot write \"x\""),
+              "\"seed\": 18446744073709551615, \"unreadable_files\": 1, \"unreadable_folders\": 2, \"stopped\": false}}");
+    EXPECT_EQ(SummaryJson(StoredTotals{1, 10, 0, 1}, "00:00:00", 7, "Cannot write \"x\""),
               "{\"summary\": {\"files\": 1, \"bytes\": 10, \"remedial\": 0, \"safe\": 1, \"elapsed\": "
-              "\"00:00:00\", \"unreadable_files\": 0, \"unreadable_folders\": 0, \"stopped\": false, "
+              "\"00:00:00\", \"seed\": 7, \"unreadable_files\": 0, \"unreadable_folders\": 0, \"stopped\": false, "
               "\"error\": \"Cannot write \\\"x\\\"\"}}");
-    EXPECT_NE(SummaryJson(StoredTotals{}, "00:00:01", "", true).find("\"stopped\": true}}"), std::string::npos);
+    EXPECT_NE(SummaryJson(StoredTotals{}, "00:00:01", 0, "", true).find("\"stopped\": true}}"), std::string::npos);
     EXPECT_EQ(ElapsedText(90061), "25:01:01") << "hours run past a day";
 }
 

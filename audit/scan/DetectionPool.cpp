@@ -1,0 +1,152 @@
+#include "audit/scan/DetectionPool.h"
+
+#include <chrono>
+
+#include <unistd.h>
+
+namespace quernal {
+
+namespace {
+
+// How often the run looks at the events of a file still being detected.
+constexpr std::chrono::milliseconds kLookAgain{100};
+
+// Thrown through a worker's detection when the pool is cancelled.
+struct DetectionCancelled {};
+
+} // namespace
+
+InFlightFile::~InFlightFile()
+{
+    if (m_file.location.folderFd >= 0)
+        ::close(m_file.location.folderFd);
+}
+
+void InFlightFile::Record(DetectionEvent event)
+{
+    // No wake-up: the run looks a few times a second, and waking it for every block of a
+    // file would cost the worker more than the block.
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(std::move(event));
+}
+
+void InFlightFile::ShowTail(std::string_view tail)
+{
+    std::lock_guard lock(m_mutex);
+    m_tail.assign(tail);
+    m_tailChanged = true;
+}
+
+void InFlightFile::Finish(DetectedFile detected)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_detected = std::move(detected);
+        m_done = true;
+    }
+    m_changed.notify_one();
+}
+
+void InFlightFile::Fail(std::exception_ptr error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = std::move(error);
+        m_done = true;
+    }
+    m_changed.notify_one();
+}
+
+InFlightFile::News InFlightFile::Await()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, kLookAgain, [this] { return m_done; });
+    News news;
+    news.events.swap(m_events);
+    if (m_tailChanged) {
+        news.tail = m_tail;
+        m_tailChanged = false;
+    }
+    news.done = m_done;
+    return news;
+}
+
+DetectedFile InFlightFile::TakeResult()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    return std::move(m_detected);
+}
+
+DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed,
+                             std::function<void()> goOn, const DiagnosisClock& clock)
+{
+    const int count = workers < 1 ? 1 : workers;
+    auto checked = [this, goOn = std::move(goOn)] {
+        if (m_cancelled)
+            throw DetectionCancelled{};
+        goOn();
+    };
+    for (int i = 0; i < count; ++i) {
+        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, checked,
+                                                             [own = DiagnosisClock(clock)]() mutable { return own(); }));
+    }
+    for (const std::unique_ptr<FileDetector>& detector : m_detectors)
+        m_threads.emplace_back([this, &detector = *detector] { Work(detector); });
+}
+
+DetectionPool::~DetectionPool()
+{
+    Cancel();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void DetectionPool::Add(std::shared_ptr<InFlightFile> file)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(file));
+    }
+    m_queued.notify_one();
+}
+
+void DetectionPool::Cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_closing = true;
+        m_queue.clear();
+    }
+    m_queued.notify_all();
+}
+
+int DetectionPool::OnlineProcessors()
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 1 ? 1 : static_cast<int>(online);
+}
+
+void DetectionPool::Work(FileDetector& detector)
+{
+    while (true) {
+        std::shared_ptr<InFlightFile> file;
+        {
+            std::unique_lock lock(m_mutex);
+            m_queued.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            if (m_closing)
+                return;
+            file = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        try {
+            file->Finish(detector.Detect(file->file(), *file));
+        } catch (...) {
+            file->Fail(std::current_exception());
+        }
+    }
+}
+
+} // namespace quernal

@@ -1,0 +1,131 @@
+#include "audit/scan/FileDetection.h"
+
+#include "audit/detect/CandidateCount.h"
+#include "audit/scan/ScanContext.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace quernal {
+
+namespace {
+
+// What the scan of a file asks of the flagged-file list, kept for the file's writes.
+class FlaggedFileRecorder : public FlaggedFileSink {
+public:
+    explicit FlaggedFileRecorder(std::string path) : m_path(std::move(path)) {}
+
+    void AddFlaggedFile(const std::string& path) override
+    {
+        Expect(path);
+        flagged = true;
+    }
+    void WriteElement(const std::string& path, const std::string& text) override
+    {
+        Expect(path);
+        element = text;
+    }
+    bool flagged = false;
+    std::optional<std::string> element;
+
+private:
+    void Expect(const std::string& path) const
+    {
+        if (path != m_path)
+            throw std::logic_error("the flagged-file list is asked about " + path + " while " + m_path + " is scanned");
+    }
+    std::string m_path;
+};
+
+// The detection's reports kept as events of the file. A tick is kept once per block: the
+// detectors tick within a block too, which tells the page nothing more.
+class EventRecorder : public ScanObserver {
+public:
+    EventRecorder(DetectionEvents& events, const ScanState& state, std::int64_t listedLength,
+                  const std::function<void()>& goOn)
+        : m_events(events), m_state(state), m_length(listedLength), m_goOn(goOn)
+    {
+    }
+
+    void ShowSearching(const std::string&) override { m_events.Record({DetectionEvent::Kind::Searching, {}, {}}); }
+    void ShowBlockTail(std::string_view tail) override { m_events.ShowTail(tail); }
+    void AddRemedialResult(const std::string&) override
+    {
+        m_events.Record({DetectionEvent::Kind::RemedialResult, {}, {}});
+    }
+    void AddSafeResult(const std::string&) override { m_events.Record({DetectionEvent::Kind::SafeResult, {}, {}}); }
+    void TickClock() override
+    {
+        m_goOn();
+        const std::pair<bool, std::int64_t> block{m_state.WidePass, m_state.BlockIndex};
+        if (block == m_lastBlock)
+            return;
+        m_lastBlock = block;
+        m_events.Record({DetectionEvent::Kind::Tick, BytesDone(), {}});
+    }
+    void ReportMissingFile(const std::string& message) override
+    {
+        m_events.Record({DetectionEvent::Kind::MissingFile, {}, message});
+    }
+
+private:
+    // The bytes done once the blocks before the current one are examined; the file's end is
+    // shown once the file is done, as after a file of a single block.
+    std::optional<std::int64_t> BytesDone() const
+    {
+        const std::int64_t fileLength = m_state.ScanFileLength;
+        if (fileLength <= 0 || m_state.BlockIndex == 0)
+            return std::nullopt;
+        const std::int64_t step = kBlockSize - m_state.BlockOverlap;
+        const std::int64_t read = std::min(fileLength, (m_state.BlockIndex - 1) * step + kBlockSize);
+        const double passes = (m_state.WidePass ? 1.0 : 0.0) + static_cast<double>(read) / static_cast<double>(fileLength);
+        const auto done = static_cast<std::int64_t>(static_cast<double>(m_length) * passes / 2);
+        if (done >= m_length)
+            return std::nullopt;
+        return done;
+    }
+
+    DetectionEvents& m_events;
+    const ScanState& m_state;
+    std::int64_t m_length;
+    const std::function<void()>& m_goOn;
+    std::pair<bool, std::int64_t> m_lastBlock{false, -1};
+};
+
+} // namespace
+
+FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, std::function<void()> goOn,
+                           std::function<std::string()> now)
+    : m_separators(separators), m_runSeed(runSeed), m_goOn(std::move(goOn)), m_findings(std::move(now))
+{
+}
+
+DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& events)
+{
+    // A fresh state for each file: nothing of one file's scan can reach the next one's.
+    ScanState state = m_blankState;
+    state.CurrentFolder = file.folder;
+    state.CurrentFileName = file.name;
+    state.linkIndex = LinkIndexSource(m_runSeed, static_cast<std::uint64_t>(file.walkPosition));
+    const std::string path = state.CurrentPath();
+    m_findings.Begin(path);
+    FlaggedFileRecorder flagged(path);
+    EventRecorder recorder(events, state, file.length, m_goOn);
+    ScanContext context{state, m_separators, m_findings, flagged, recorder};
+
+    DetectedFile detected;
+    detected.error = m_scanner.ScanBothPasses(path, file.location, context);
+    detected.candidates = state.CandidateCount;
+    WriteCandidateCount(path, state, flagged);
+    detected.findings = m_findings.Take();
+    detected.flagged = flagged.flagged;
+    detected.element = std::move(flagged.element);
+    detected.remedial = state.RemedialCount;
+    detected.safe = state.SafeCount;
+    detected.listedRemedial = !state.ListedRemedial;
+    detected.listedSafe = !state.ListedSafe;
+    return detected;
+}
+
+} // namespace quernal

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "audit/detect/SeparatorTable.h"
+#include "audit/scan/ScanFile.h"
+#include "audit/store/FindingLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quernal {
+
+// What the page is told during the detection of one file, kept so that it is told in walk
+// order whichever worker detected the file.
+struct DetectionEvent {
+    enum class Kind { Searching, Tick, RemedialResult, SafeResult, MissingFile };
+    Kind kind = Kind::Tick;
+    // Tick: the file's bytes counted as done once the blocks before this one are examined
+    // (its listed length counts once per pass, half each); none while that says nothing new.
+    std::optional<std::int64_t> bytesDone;
+    std::string message;   // MissingFile: the text of its box
+};
+
+// Where a worker's events go as they happen: the run follows the file at the head of the walk
+// while it is being detected.
+class DetectionEvents {
+public:
+    virtual ~DetectionEvents() = default;
+    virtual void Record(DetectionEvent event) = 0;
+    // The last characters of the block being examined.
+    virtual void ShowTail(std::string_view tail) = 0;
+};
+
+// What the detection of one file leaves for the run to apply in walk order: the finding log's
+// rows, the flagged-file list's decisions, the counts' growth and the list decisions.
+struct DetectedFile {
+    std::vector<PendingFinding> findings;
+    bool flagged = false;
+    std::optional<std::string> element;   // the candidate count text of its flagged-file row
+    std::int64_t remedial = 0;            // RemedialCount growth during the file
+    std::int64_t safe = 0;                // SafeCount growth during the file
+    std::int64_t candidates = 0;          // CandidateCount before the fixed offset
+    bool listedRemedial = false;
+    bool listedSafe = false;
+    std::string error;                    // why a pass ended early, when it did
+};
+
+// One file to detect: where the walk found it and where it opens.
+struct FileToDetect {
+    std::string folder;         // as listed, ending in "/"
+    std::string name;
+    std::int64_t length = 0;    // as listed
+    FileLocation location;
+    std::int64_t walkPosition = 0;
+};
+
+// The detection of whole files on one worker: both passes with a scan state of its own, no
+// store and no observer. The link-text index of a file is drawn from a generator seeded from
+// the run's seed and the file's position in the walk, so the results do not depend on which
+// worker detects the file or on how many there are.
+class FileDetector {
+public:
+    // goOn throws when the run must end; now gives the time text of each finding.
+    FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, std::function<void()> goOn,
+                 std::function<std::string()> now);
+
+    DetectedFile Detect(const FileToDetect& file, DetectionEvents& events);
+
+private:
+    const SeparatorTable& m_separators;
+    std::uint64_t m_runSeed;
+    std::function<void()> m_goOn;
+    FileFindings m_findings;
+    FileScanner m_scanner;
+    // Copied for each file: a state made anew would seed its generator from the system first.
+    const ScanState m_blankState;
+};
+
+} // namespace quernal
