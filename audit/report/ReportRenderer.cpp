@@ -162,7 +162,7 @@ public:
             for (std::size_t column = 0; column < spans.size(); ++column) {
                 const TemplateColumn& template_ = *spans[column].column;
                 draw(m_rowText, cell(spans[column]), CellText(values[column], template_.format),
-                     alignment(template_));
+                     alignment(template_), template_.format == CellFormat::Path ? Qt::ElideMiddle : Qt::ElideRight);
             }
         }
         m_y += m_line;
@@ -187,10 +187,11 @@ private:
     }
 
     // Text cut to its box, so that no text ever runs into the next column or line.
-    void draw(ShapedTextCache& text, const QRectF& box, const QString& line, Qt::Alignment align)
+    void draw(ShapedTextCache& text, const QRectF& box, const QString& line, Qt::Alignment align,
+              Qt::TextElideMode cut = Qt::ElideRight)
     {
         m_painter->setPen(Qt::black);
-        text.draw(*m_painter, box.adjusted(m_pad, 0, -m_pad, 0), line, align);
+        text.draw(*m_painter, box.adjusted(m_pad, 0, -m_pad, 0), line, align, cut);
     }
 
     const ReportTemplate& m_report;

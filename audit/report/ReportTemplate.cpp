@@ -94,7 +94,7 @@ public:
             section.source = words[1];
             section.sourceLine = number;
         } else if (keyword == "column") {
-            expectArguments(arguments, 2, 4, "column FIELD CAPTION [WIDTH [text|number|yesno]]");
+            expectArguments(arguments, 2, 4, "column FIELD CAPTION [WIDTH [text|number|yesno|path]]");
             TemplateColumn column{words[1], words[2], 1, CellFormat::Text, number};
             if (arguments >= 3)
                 column.width = width(words[3]);
@@ -178,7 +178,9 @@ private:
             return CellFormat::Number;
         if (word == "yesno")
             return CellFormat::YesNo;
-        fail("the format is text, number or yesno, not \"" + word + "\"");
+        if (word == "path")
+            return CellFormat::Path;
+        fail("the format is text, number, yesno or path, not \"" + word + "\"");
     }
 
     // A section is whole once the next one starts or the file ends.

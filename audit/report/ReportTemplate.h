@@ -7,7 +7,7 @@
 namespace quernal {
 
 // How a column shows its values.
-enum class CellFormat { Text, Number, YesNo };
+enum class CellFormat { Text, Number, YesNo, Path };
 
 // Each part of a template remembers its line, so that what the data file refuses later (an
 // unknown source, a field the source lacks) is still reported at the line that asked for it.

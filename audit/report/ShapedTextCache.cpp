@@ -17,16 +17,17 @@ ShapedTextCache::ShapedTextCache(const QFont& font, const QPaintDevice& device)
 {
 }
 
-const ShapedTextCache::Shaped& ShapedTextCache::shaped(const QString& text, double width)
+const ShapedTextCache::Shaped& ShapedTextCache::shaped(const QString& text, double width, Qt::TextElideMode cut)
 {
-    // The width is part of the key: the same text may be cut differently in another column.
-    const QString key = QString::number(qRound(width * 8)) + QChar(u'\x1f') + text;
+    // The width and the cut are part of the key: the same text may be cut differently in
+    // another column.
+    const QString key = QString::number(qRound(width * 8)) + QChar(u'\x1f') + QString::number(cut) + text;
     if (auto found = m_lines.constFind(key); found != m_lines.constEnd())
         return *found;
     if (m_lines.size() >= kMostLines)
         m_lines.clear();
 
-    QTextLayout layout(m_metrics.elidedText(text, Qt::ElideRight, width), m_font, m_device);
+    QTextLayout layout(m_metrics.elidedText(text, cut, width), m_font, m_device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -43,11 +44,12 @@ const ShapedTextCache::Shaped& ShapedTextCache::shaped(const QString& text, doub
     return *m_lines.insert(key, std::move(result));
 }
 
-void ShapedTextCache::draw(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment align)
+void ShapedTextCache::draw(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment align,
+                           Qt::TextElideMode cut)
 {
     if (text.isEmpty())
         return;
-    const Shaped& line = shaped(text, box.width());
+    const Shaped& line = shaped(text, box.width(), cut);
     double x = box.left();
     if (align & Qt::AlignRight)
         x = box.right() - line.width;

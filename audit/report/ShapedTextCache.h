@@ -23,9 +23,11 @@ public:
     const QFont& font() const { return m_font; }
     const QFontMetricsF& metrics() const { return m_metrics; }
 
-    // Draws the text in the box, cut with "…" where it is wider, aligned left, right or
-    // centred and centred vertically.
-    void draw(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment align);
+    // Draws the text in the box, cut with "…" where it is wider (at its end, or in its middle
+    // for a path, whose last part names the file), aligned left, right or centred and centred
+    // vertically.
+    void draw(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment align,
+              Qt::TextElideMode cut = Qt::ElideRight);
 
 private:
     struct Shaped {
@@ -34,7 +36,7 @@ private:
         double height = 0;
     };
 
-    const Shaped& shaped(const QString& text, double width);
+    const Shaped& shaped(const QString& text, double width, Qt::TextElideMode cut);
 
     QFont m_font;
     QFontMetricsF m_metrics;

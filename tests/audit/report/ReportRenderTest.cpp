@@ -195,7 +195,7 @@ TEST_F(ReportRenderTest, AnEmptyListStillPrintsOnePageWithItsHeadingsAndANoughtC
     EXPECT_NE(text[0].find("Page 1 of 1"), std::string::npos);
 }
 
-TEST_F(ReportRenderTest, ALongNameIsCutToItsColumnAndControlCharactersStayOnTheLine)
+TEST_F(ReportRenderTest, ALongPathIsCutInItsMiddleToItsColumnAndControlCharactersStayOnTheLine)
 {
     {
         Database log = folder.open(AuditDb::Log);
@@ -204,7 +204,9 @@ TEST_F(ReportRenderTest, ALongNameIsCutToItsColumnAndControlCharactersStayOnTheL
     }
     const std::vector<std::string> text = render("qn1.rpt");
     ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(text[0].find("end.txt"), std::string::npos) << "the long name ran on";
+    EXPECT_NE(text[0].find("/data/www"), std::string::npos) << text[0];
+    EXPECT_NE(text[0].find("w/end.txt"), std::string::npos) << "the file's own name was cut off: " << text[0];
+    EXPECT_EQ(text[0].find(std::string(300, 'w')), std::string::npos) << "the long name ran on";
     EXPECT_NE(text[0].find("AB"), std::string::npos) << "the next column was covered";
     EXPECT_NE(text[0].find("/data/two?lines.txt"), std::string::npos) << text[0];
 }
