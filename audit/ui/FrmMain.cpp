@@ -88,6 +88,8 @@ QTableView* Grid(const char* name, QWidget* parent)
     grid->setObjectName(name);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Most cells that do not fit are paths, whose last part names the file.
+    grid->setTextElideMode(Qt::ElideMiddle);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     return grid;
 }

@@ -31,6 +31,8 @@ ReportGrid::ReportGrid(const char* name, QWidget* parent) : QWidget(parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Most cells that do not fit are paths, whose last part names the file.
+    m_view->setTextElideMode(Qt::ElideMiddle);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
     m_view->horizontalHeader()->setResizeContentsPrecision(QueryGridModel::kChunkRows);
     m_model = new QueryGridModel(m_view);
