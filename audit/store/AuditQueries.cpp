@@ -74,6 +74,10 @@ const char* const kNoFilesQuery = OFFSETS_OF_FEW_FILES_WHERE "FileInfo.CompName 
 
 const char* const kRemediableFilesQuery = OFFSETS_OF_MANY_FILES_WHERE "+FileInfo.Copyright = 0)";
 
+const char* const kCompanyOffsetsQuery =
+    "SELECT FileInfo.CompName AS [Company Name], FileComp.PathName AS File, FileComp.Hex AS Hex"
+    " FROM FileComp JOIN FileInfo ON FileInfo.PathName = FileComp.PathName";
+
 const char* const kVendorCountsQuery =
     "SELECT First(QCompList_SDates.CompName) AS CompName, Sum(QCompList_SDates.NumberOfDups) AS NumberOfDups"
     " FROM QCompList_SDates"

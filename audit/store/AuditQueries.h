@@ -35,6 +35,8 @@ extern const char* const kUnknownOwnerFilesQuery;
 extern const char* const kNoFilesQuery;
 // The offsets of files that claim no ownership.
 extern const char* const kRemediableFilesQuery;
+// The offsets of every file with its company, for the printed company view.
+extern const char* const kCompanyOffsetsQuery;
 // Per company, its files with short dates, largest count first.
 extern const char* const kVendorCountsQuery;
 // The diagnosis history counted by verdict (LOG.dat).

@@ -94,13 +94,22 @@ Database::~Database()
     sqlite3_close(m_db);
 }
 
-Database Database::Open(const std::string& path)
+namespace {
+
+void RequireRegularFile(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         throw StoreError("The database file " + path + " is missing.");
     if (!S_ISREG(info.st_mode))
         throw StoreError("The database file " + path + " is not a regular file.");
+}
+
+} // namespace
+
+Database Database::Open(const std::string& path)
+{
+    RequireRegularFile(path);
 
     // Every change writes a journal beside the file: both must be writable. Said now, in those
     // words, rather than as a failed statement halfway through a run.
@@ -115,6 +124,20 @@ Database Database::Open(const std::string& path)
         ThrowOpenError(db, SQLITE_READONLY, path, "cannot be written");
     Database database(db, path);
     database.configure();
+    return database;
+}
+
+Database Database::OpenReadOnly(const std::string& path)
+{
+    RequireRegularFile(path);
+    if (::access(path.c_str(), R_OK) != 0)
+        throw StoreError(StoreFaultText(StoreFault::Other, SubjectOf(path), std::strerror(errno)));
+    ConfigureLibraryOnce();
+    sqlite3* db = nullptr;
+    if (int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr); rc != SQLITE_OK)
+        ThrowOpenError(db, rc, path, "cannot be opened");
+    Database database(db, path);
+    database.configureForReading();
     return database;
 }
 
@@ -134,23 +157,28 @@ Database Database::Create(const std::string& path)
     return database;
 }
 
-void Database::configure()
+void Database::configureForReading()
 {
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // Reading the schema is the first access to the file: a foreign or damaged file fails here.
     Statement probe(m_db, "SELECT count(*) FROM sqlite_master", m_subject);
     probe.step();
+    if (sqlite3_create_function_v2(m_db, "First", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                   FirstStep, FirstFinal, nullptr) != SQLITE_OK)
+        ThrowStoreFailure(m_db, SQLITE_ERROR, m_subject, std::string("cannot register First(): ") + sqlite3_errmsg(m_db));
+}
+
+void Database::configure()
+{
+    configureForReading();
     // A scan commits each batch of files to three files at once, and SQLite makes such a commit
     // atomic across the files only with rollback journals, not with write-ahead logs. Every
     // connection uses the same mode, since a file's mode can change only while no one else has
     // it open. Full syncs keep a commit whole across a power cut as well as a crash.
-    probe = Statement(m_db, "PRAGMA journal_mode=DELETE", m_subject);
-    probe.step();
+    Statement journal(m_db, "PRAGMA journal_mode=DELETE", m_subject);
+    journal.step();
     execute("PRAGMA synchronous=FULL");
-    if (sqlite3_create_function_v2(m_db, "First", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                   FirstStep, FirstFinal, nullptr) != SQLITE_OK)
-        ThrowStoreFailure(m_db, SQLITE_ERROR, m_subject, std::string("cannot register First(): ") + sqlite3_errmsg(m_db));
 }
 
 void Database::Attach(const std::string& path, const char* schema)

@@ -20,6 +20,9 @@ public:
     // Opens an existing file; never creates one. Throws StoreError naming the file when it
     // is missing, unreadable, not writable or not a database.
     static Database Open(const std::string& path);
+    // Opens an existing file for reading only (reports): nothing is written to it, not even
+    // its journal mode. Throws StoreError as Open does when it is missing or not a database.
+    static Database OpenReadOnly(const std::string& path);
     // Creates a new file (the setup's job only). Throws StoreError when the file exists.
     static Database Create(const std::string& path);
 
@@ -62,6 +65,7 @@ public:
 private:
     Database(sqlite3* db, std::string path);
     void configure();
+    void configureForReading();
 
     sqlite3* m_db = nullptr;
     std::string m_path;

@@ -1,0 +1,43 @@
+#include "audit/report/ReportRun.h"
+
+#include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/report/ReportDataFile.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace quernal {
+
+namespace {
+
+std::string TemplatePath(const std::string& programFolder, const std::string& templateName)
+{
+    return templateName.find('/') == std::string::npos ? programFolder + templateName : templateName;
+}
+
+} // namespace
+
+ReportRun::ReportRun(const std::string& programFolder, const std::string& templateName, const std::string& dataFile)
+    : m_template(LoadReportTemplate(TemplatePath(programFolder, templateName))),
+      m_db(OpenReportDataFile(programFolder, dataFile.empty() ? m_template.dataFile : dataFile)), m_data(m_db)
+{
+}
+
+void ReportRun::check()
+{
+    for (const TemplateSection& section : m_template.sections)
+        m_data.open(m_template, section);
+}
+
+int ReportRun::print(QPagedPaintDevice& device, const ReportPageHeading& heading)
+{
+    return RenderReport(m_template, m_data, heading, device);
+}
+
+ReportPageHeading HeadingForThisPc()
+{
+    return {QString::fromStdString(LinuxSystemValues().ComputerName()),
+            QLocale().toString(QDate::currentDate(), QLocale::LongFormat)};
+}
+
+} // namespace quernal

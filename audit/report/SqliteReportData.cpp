@@ -1,0 +1,141 @@
+#include "audit/report/SqliteReportData.h"
+
+#include "audit/report/ReportError.h"
+#include "audit/report/ReportTemplate.h"
+#include "audit/store/AuditDatabases.h"
+#include "audit/store/AuditQueries.h"
+#include "audit/store/QueryWindow.h"
+
+#include <strings.h>
+
+namespace quernal {
+
+namespace {
+
+struct CatalogueEntry {
+    const char* name;
+    const char* const* sql;
+};
+
+const CatalogueEntry kCatalogue[] = {
+    {"AllApplications", &kAllApplicationsQuery},
+    {"ApplicationsWithShortDates", &kApplicationsWithShortDatesQuery},
+    {"FileInformation", &kFileInformationQuery},
+    {"UserFiles", &kUserFilesQuery},
+    {"ApplicationFiles", &kApplicationFilesQuery},
+    {"RemediableFiles", &kRemediableFilesQuery},
+    {"CompanyOffsets", &kCompanyOffsetsQuery},
+};
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+class SqliteReportRows : public ReportRows {
+public:
+    SqliteReportRows(Database& db, std::string sql, std::vector<std::string> names)
+        : m_window(db, std::move(sql), {}), m_names(std::move(names))
+    {
+    }
+
+    const std::vector<std::string>& columnNames() const override { return m_names; }
+
+    std::size_t count() override
+    {
+        // However long it takes: the page count needs it.
+        return m_window.countWithin(std::chrono::hours(24)).value_or(0);
+    }
+
+    std::vector<Row> read(std::size_t first, std::size_t count) override
+    {
+        std::vector<Row> rows = m_window.read(first, count);
+        m_window.release();
+        return rows;
+    }
+
+private:
+    QueryWindow m_window;
+    std::vector<std::string> m_names;
+};
+
+} // namespace
+
+const char* CatalogueQueryNamed(std::string_view name)
+{
+    for (const CatalogueEntry& entry : kCatalogue) {
+        if (SameName(entry.name, name))
+            return *entry.sql;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ReportRows> SqliteReportData::open(const ReportTemplate& report, const TemplateSection& section)
+{
+    // What the rows are selected from, and what orders them last: a table keeps its own order
+    // (the order of its rows' ids, as its grid shows it), since its indexes must not decide.
+    std::string from;
+    std::string lastOrder;
+    if (const char* query = CatalogueQueryNamed(section.source)) {
+        // Every report query reads the audit database; on another file it could not run.
+        const std::string audit = DatabaseFileName(AuditDb::TqxAudit);
+        const std::string& path = m_db->path();
+        if (path.size() < audit.size() + 1 || path.compare(path.size() - audit.size() - 1, std::string::npos, "/" + audit) != 0)
+            throw ReportError(TemplateLineError(report.path, section.sourceLine,
+                                                "the report query " + section.source + " reads " + audit + ", not " + path));
+        from = "(" + std::string(query) + ") AS Source";
+    } else {
+        Statement table = m_db->prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view')"
+                                        " AND name = ?1 COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        table.bind(1, FieldValue(section.source));
+        if (!table.step())
+            throw ReportError(TemplateLineError(report.path, section.sourceLine,
+                                                "unknown source \"" + section.source +
+                                                    "\": neither a report query nor a table or view of " +
+                                                    m_db->path()));
+        from = QuotedIdentifier(table.columnText(0));
+        if (table.columnText(1) == "table")
+            lastOrder = "rowid";
+    }
+
+    std::vector<std::string> sourceColumns;
+    {
+        Statement shape = m_db->prepare("SELECT * FROM " + from);
+        for (int column = 0; column < shape.columnCount(); ++column)
+            sourceColumns.push_back(shape.columnName(column));
+    }
+    // The field as the source spells it; a field the source lacks stops the report at its line.
+    auto field = [&](const std::string& name, int line) {
+        for (const std::string& column : sourceColumns) {
+            if (SameName(column, name))
+                return QuotedIdentifier(column);
+        }
+        throw ReportError(TemplateLineError(report.path, line,
+                                            "the source " + section.source + " has no field \"" + name + "\""));
+    };
+
+    std::string select;
+    std::vector<std::string> names;
+    for (const TemplateColumn& column : section.columns) {
+        select += (select.empty() ? "" : ", ") + field(column.field, column.line);
+        names.push_back(column.field);
+    }
+    std::string order;
+    if (section.group) {
+        const std::string grouped = field(section.group->field, section.group->line);
+        select += ", " + grouped;
+        names.push_back(section.group->field);
+        order = grouped;   // a group's rows must come together
+    }
+    for (const TemplateOrder& by : section.order)
+        order += (order.empty() ? "" : ", ") + field(by.field, by.line) + (by.descending ? " DESC" : "");
+
+    if (!lastOrder.empty())
+        order += (order.empty() ? "" : ", ") + lastOrder;
+    std::string sql = "SELECT " + select + " FROM " + from;
+    if (!order.empty())
+        sql += " ORDER BY " + order;
+    return std::make_unique<SqliteReportRows>(*m_db, std::move(sql), std::move(names));
+}
+
+} // namespace quernal

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "audit/report/ReportRows.h"
+#include "audit/store/Database.h"
+
+#include <string>
+#include <string_view>
+
+namespace quernal {
+
+// The report queries a template may name as a source, by their names ("FileInformation",
+// "RemediableFiles", ...): the SQL text, or nullptr for any other name. Case is ignored.
+const char* CatalogueQueryNamed(std::string_view name);
+
+// Report rows from one database file. A section's source is a catalogue name or a table or
+// view of the file; fields are checked against the source's real columns and quoted, so
+// nothing of the template's text reaches the SQL unchecked. Every stretch is read in a read
+// transaction of its own, so a long report never holds back a scan's commits.
+class SqliteReportData : public ReportData {
+public:
+    explicit SqliteReportData(Database& db) : m_db(&db) {}
+
+    std::unique_ptr<ReportRows> open(const ReportTemplate& report, const TemplateSection& section) override;
+
+private:
+    Database* m_db;
+};
+
+} // namespace quernal

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "audit/ui/ReportPrinter.h"
+
+#include <QRect>
+
+#include <string>
+
+class QScreen;
+
+namespace quernal {
+
+// The report control of the windows: the report in Qt's print preview, from which the user
+// prints or saves a PDF. Reading templates and painting pages is the report library's work.
+class PreviewReportPrinter : public ReportPrinter {
+public:
+    // programFolder ends in "/".
+    explicit PreviewReportPrinter(std::string programFolder);
+
+    QString PrintTemplate(const QString& templateName, const QString& dataFile) override;
+    QString PrintPicture(QWidget& widget) override;
+
+private:
+    std::string m_programFolder;
+};
+
+// Where the preview opens: the screen's top-left corner, the screen's width in twips times
+// 6.66 / 100 wide and its height in twips times 6.66 / 105 high, taken as pixels, which is
+// about the screen's width and a little less than its height.
+QRect ReportPreviewGeometry(const QScreen& screen);
+
+} // namespace quernal
