@@ -36,6 +36,21 @@ int StoreResult::rows() const
     return PQntuples(m_result.get());
 }
 
+int StoreResult::columns() const
+{
+    return PQnfields(m_result.get());
+}
+
+std::string StoreResult::columnName(int column) const
+{
+    return PQfname(m_result.get(), column);
+}
+
+unsigned StoreResult::columnType(int column) const
+{
+    return PQftype(m_result.get(), column);
+}
+
 bool StoreResult::isNull(int row, int column) const
 {
     return PQgetisnull(m_result.get(), row, column) == 1;

@@ -16,6 +16,10 @@ class StoreResult {
 public:
     explicit StoreResult(pg_result* result);
     int rows() const;
+    int columns() const;
+    std::string columnName(int column) const;
+    // The server's type of the column (its pg_type oid).
+    unsigned columnType(int column) const;
     bool isNull(int row, int column) const;
     std::string text(int row, int column) const;
 

@@ -25,6 +25,8 @@ const CatalogueEntry kCatalogue[] = {
     {"ApplicationFiles", &kApplicationFilesQuery},
     {"RemediableFiles", &kRemediableFilesQuery},
     {"CompanyOffsets", &kCompanyOffsetsQuery},
+    {"FleetVendors", &kFleetVendorsQuery},
+    {"FleetTotals", &kFleetTotalsQuery},
 };
 
 bool SameName(std::string_view a, std::string_view b)
