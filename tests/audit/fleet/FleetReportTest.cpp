@@ -132,6 +132,24 @@ TEST_F(FleetReportTest, FleetCountsEachCompanysPcsAndFilesWithShortDates)
     }
 }
 
+// Each report query and table in the store's own SQL: a template that reads them runs.
+TEST_F(FleetReportTest, EveryShippedTemplatePrintsFromTheStore)
+{
+    int templates = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDist)) {
+        if (entry.path().extension() != ".rpt")
+            continue;
+        ++templates;
+        const tqxtest::CommandOutcome outcome = report({"--store", url, entry.path().string()});
+        EXPECT_EQ(outcome.exitCode, 0) << entry.path() << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, "") << entry.path();
+        if (outcome.exitCode == 0) {
+            EXPECT_NE(tqxtest::PdfPages(pdf).at(0).find("PC: All PCs"), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_GT(templates, 0) << kDist;
+}
+
 // Where a report lists the rows of single PCs, each row names its PC; for one PC the report
 // holds that PC's rows alone. The offsets report is grouped and longer than one stretch of
 // rows, so its rows are read twice, in several stretches.
