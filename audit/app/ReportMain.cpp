@@ -153,7 +153,7 @@ int main(int argc, char** argv)
             options->programFolder ? *options->programFolder : quernal::ResolveProgramFolder();
         int pages = 0;
         if (options->store) {
-            quernal::StoreConnection store = quernal::StoreConnection::Connect(*options->store);
+            quernal::StoreConnection store = quernal::StoreConnection::Connect(*options->store, "quernal-report");
             quernal::FleetReportData data(store, options->computer);
             const quernal::ReportTemplate report = data.ShowingThePc(
                 quernal::LoadReportTemplate(quernal::ReportTemplatePath(programFolder, options->templateName)));
