@@ -53,10 +53,19 @@ std::string Joined(const std::vector<std::string>& arguments)
     return line;
 }
 
+// BRAVO's trail: FillAuditTrail's three files, two of them Globex's with short dates, one more
+// of "GLOBEX" (the same company, spelt otherwise) and one without a company.
+void FillBravo(const tqxtest::TempProgramFolder& folder)
+{
+    tqxtest::FillAuditTrail(folder, 3);
+    Database audit = folder.open(AuditDb::TqxAudit);
+    audit.execute("INSERT INTO FileInfo (PathName, CompName, NoSDates, Copyright) VALUES "
+                  "('/data/extra.doc', 'GLOBEX', 2, 1), ('/data/nameless.doc', '', 1, 0)");
+}
+
 // Two PCs in the store. ALPHA (key pc-a) holds six files: Globex carries short dates in three,
-// Acme in one. BRAVO (key pc-b) holds three files, two of them Globex's with short dates, one
-// more of "GLOBEX" (the same company, spelt otherwise) and one without a company. Both keep
-// "PC1" in the Comp_ID of their log rows, as PCs cloned from one image would.
+// Acme in one. BRAVO (key pc-b) is FillBravo's. Both keep "PC1" in the Comp_ID of their log
+// rows, as PCs cloned from one image would.
 class FleetReportTest : public tqxtest::FleetStoreTest {
 protected:
     void SetUp() override
@@ -65,10 +74,7 @@ protected:
         if (IsSkipped())
             return;
         tqxtest::FillAuditTrail(alpha, alphaFiles);
-        tqxtest::FillAuditTrail(bravo, 3);
-        Database audit = bravo.open(AuditDb::TqxAudit);
-        audit.execute("INSERT INTO FileInfo (PathName, CompName, NoSDates, Copyright) VALUES "
-                      "('/data/extra.doc', 'GLOBEX', 2, 1), ('/data/nameless.doc', '', 1, 0)");
+        FillBravo(bravo);
         StoreConnection store = connect();
         SyncToFleet(store, {alpha.path(), "pc-a", "ALPHA"});
         SyncToFleet(store, {bravo.path(), "pc-b", "BRAVO"});
@@ -253,8 +259,11 @@ TEST_F(FleetReportTest, RefusalsAreClearLeaveNoPdfAndNeverShowThePassword)
 }
 
 // Without the store, Fleet.rpt reports the one PC of the program folder.
-TEST_F(FleetReportTest, FleetReportOfTheProgramFolderCountsThisPc)
+TEST(FleetReportWithoutStoreTest, FleetReportOfTheProgramFolderCountsThisPc)
 {
+    tqxtest::TempProgramFolder bravo;
+    FillBravo(bravo);
+    const std::string pdf = bravo.temp().path() + "fleet.pdf";
     const tqxtest::CommandOutcome outcome =
         tqxtest::RunCommand(QUERNAL_REPORT, {kDist + "Fleet.rpt", "--program-folder", bravo.path(), "--pdf", pdf});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
