@@ -5,9 +5,8 @@
 #include "audit/fleet/FleetSchema.h"
 #include "audit/report/ReportError.h"
 #include "audit/report/ReportTemplate.h"
+#include "audit/report/SectionSelect.h"
 #include "audit/store/Database.h"
-
-#include <strings.h>
 
 namespace quernal {
 
@@ -21,11 +20,6 @@ constexpr unsigned kInt4Oid = 23;
 constexpr unsigned kFloat4Oid = 700;
 constexpr unsigned kFloat8Oid = 701;
 constexpr unsigned kNumericOid = 1700;
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 FieldValue ValueOf(const StoreResult& result, int row, int column)
 {
@@ -233,7 +227,7 @@ FleetReportData::Source FleetReportData::ResolveSource(const ReportTemplate& rep
         source.where = " WHERE ($1::text IS NULL OR Source.machine_key = $1)";
         source.bindsPc = true;
     } else {
-        source.pcColumn.clear();   // a computer name without the key cannot tell PCs apart
+        source.pcColumn.clear();   // without the key, PCs that share a name could not be kept apart
     }
     return source;
 }
@@ -241,46 +235,25 @@ FleetReportData::Source FleetReportData::ResolveSource(const ReportTemplate& rep
 std::unique_ptr<ReportRows> FleetReportData::open(const ReportTemplate& report, const TemplateSection& section)
 {
     const Source source = ResolveSource(report, section);
-    // The field as the source spells it; a field the source lacks stops the report at its line.
-    auto field = [&](const std::string& name, int line) {
-        if (!source.pcColumn.empty() && SameName(name, kPcField))
-            return source.pcColumn;
-        for (const std::string& column : source.columns) {
-            if (SameName(column, name))
-                return "Source." + QuotedIdentifier(column);
-        }
-        throw ReportError(TemplateLineError(report.path, line,
-                                            "the source " + section.source + " has no field \"" + name + "\""));
-    };
-
-    std::string select;
-    std::vector<std::string> names;
-    for (const TemplateColumn& column : section.columns) {
-        select += (select.empty() ? "" : ", ") + field(column.field, column.line);
-        names.push_back(column.field);
-    }
+    const FieldResolver column = SourceColumnResolver(report, section, source.columns, "Source.");
+    SectionSelect select = ResolveSectionSelect(section, [&](const std::string& name, int line) {
+        return !source.pcColumn.empty() && SameFieldName(name, kPcField) ? source.pcColumn : column(name, line);
+    });
     std::vector<std::string> order;
-    if (section.group) {
-        const std::string grouped = field(section.group->field, section.group->line);
-        select += ", " + grouped;
-        names.push_back(section.group->field);
-        order.push_back(grouped);   // a group's rows must come together
-    }
+    if (!select.group.empty())
+        order.push_back(select.group);
     // Across the fleet, each PC's rows come together, in the order the template asks within it.
     if (!m_machineKey && !source.pcColumn.empty()) {
         order.push_back(source.pcColumn);
         order.push_back("Source.machine_key");
     }
-    for (const TemplateOrder& by : section.order)
-        order.push_back(field(by.field, by.line) + (by.descending ? " DESC" : ""));
+    order.insert(order.end(), select.order.begin(), select.order.end());
     if (!source.lastOrder.empty())
         order.push_back(source.lastOrder);
 
-    std::string sql = "SELECT " + select + " FROM " + source.from + source.where;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        sql += (i == 0 ? " ORDER BY " : ", ") + order[i];
+    std::string sql = "SELECT " + select.columns + " FROM " + source.from + source.where + OrderByClause(order);
     return std::make_unique<FleetReportRows>(*m_store, "report_rows_" + std::to_string(++m_cursors), std::move(sql),
-                                             PcValues(source.bindsPc, m_machineKey), std::move(names));
+                                             PcValues(source.bindsPc, m_machineKey), std::move(select.names));
 }
 
 ReportTemplate FleetReportData::ShowingThePc(const ReportTemplate& report)

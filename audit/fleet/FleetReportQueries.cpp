@@ -1,6 +1,6 @@
 #include "audit/fleet/FleetReportQueries.h"
 
-#include <strings.h>
+#include "audit/report/SectionSelect.h"
 
 namespace quernal {
 
@@ -79,8 +79,7 @@ const Entry kQueries[] = {
 const FleetReportQuery* FleetReportQueryNamed(std::string_view name)
 {
     for (const Entry& entry : kQueries) {
-        if (std::string_view(entry.name).size() == name.size() &&
-            strncasecmp(entry.name, name.data(), name.size()) == 0)
+        if (SameFieldName(entry.name, name))
             return &entry.query;
     }
     return nullptr;
