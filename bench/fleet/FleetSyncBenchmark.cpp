@@ -196,7 +196,9 @@ void BM_FleetFourAtOnce(benchmark::State& state)
 }
 BENCHMARK(BM_FleetFourAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Fleet.rpt over the whole fleet, from the start of quernal-report to its PDF on disk.
+// Fleet.rpt over the whole fleet (argument 0) or one PC of it (argument 1: --computer with its
+// machine key, which is looked up among every PC's keys and computer names), from the start
+// of quernal-report to its PDF on disk.
 void BM_FleetReport(benchmark::State& state)
 {
     if (g_fleetUrl.empty()) {
@@ -207,8 +209,10 @@ void BM_FleetReport(benchmark::State& state)
     const std::string pdf = output.path() + "Fleet.pdf";
     for (auto _ : state) {
         const auto start = Clock::now();
-        const tqxtest::CommandOutcome outcome =
-            tqxtest::RunCommand(QUERNAL_REPORT, {"--store", g_fleetUrl, TQX_FLEET_TEMPLATE, "--pdf", pdf});
+        std::vector<std::string> arguments{"--store", g_fleetUrl, TQX_FLEET_TEMPLATE, "--pdf", pdf};
+        if (state.range(0) == 1)
+            arguments.insert(arguments.end(), {"--computer", "fleet-7"});
+        const tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_REPORT, arguments);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (outcome.exitCode != 0) {
             state.SkipWithError(outcome.err.c_str());
@@ -218,7 +222,7 @@ void BM_FleetReport(benchmark::State& state)
     state.counters["PCs"] = FleetSize();
     state.counters["PDF bytes"] = static_cast<double>(std::filesystem::file_size(pdf));
 }
-BENCHMARK(BM_FleetReport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FleetReport)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
