@@ -36,6 +36,21 @@ int StoreResult::rows() const
     return PQntuples(m_result.get());
 }
 
+int StoreResult::columns() const
+{
+    return PQnfields(m_result.get());
+}
+
+std::string StoreResult::columnName(int column) const
+{
+    return PQfname(m_result.get(), column);
+}
+
+unsigned StoreResult::columnType(int column) const
+{
+    return PQftype(m_result.get(), column);
+}
+
 bool StoreResult::isNull(int row, int column) const
 {
     return PQgetisnull(m_result.get(), row, column) == 1;
@@ -47,14 +62,14 @@ std::string StoreResult::text(int row, int column) const
                        static_cast<std::size_t>(PQgetlength(m_result.get(), row, column)));
 }
 
-StoreConnection StoreConnection::Connect(const std::string& url)
+StoreConnection StoreConnection::Connect(const std::string& url, const char* program)
 {
     if (std::string problem = StoreUrlProblem(url); !problem.empty())
         throw FleetError(problem);
     // The URL comes after the time limit, so a URL that sets its own connect_timeout wins; the
     // encoding comes after it, because every text we send is UTF-8.
     const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {"15", url.c_str(), "UTF8", "quernal-sync", nullptr};
+    const char* values[] = {"15", url.c_str(), "UTF8", program, nullptr};
     pg_conn* connection = PQconnectdbParams(keywords, values, 1);
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         const std::string message = ConnectionMessage(connection);

@@ -16,6 +16,10 @@ class StoreResult {
 public:
     explicit StoreResult(pg_result* result);
     int rows() const;
+    int columns() const;
+    std::string columnName(int column) const;
+    // The server's type of the column (its pg_type oid).
+    unsigned columnType(int column) const;
     bool isNull(int row, int column) const;
     std::string text(int row, int column) const;
 
@@ -28,8 +32,9 @@ private:
 class StoreConnection {
 public:
     // Connects with the URL as given (libpq connection string or URI; refused when it carries
-    // a password). sslmode and the other libpq settings of the URL and environment apply.
-    static StoreConnection Connect(const std::string& url);
+    // a password). sslmode and the other libpq settings of the URL and environment apply. The
+    // server lists the session under the program's name.
+    static StoreConnection Connect(const std::string& url, const char* program = "quernal-sync");
 
     StoreConnection(StoreConnection&&) noexcept;
     StoreConnection& operator=(StoreConnection&&) noexcept;

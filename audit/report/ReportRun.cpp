@@ -8,17 +8,13 @@
 
 namespace quernal {
 
-namespace {
-
-std::string TemplatePath(const std::string& programFolder, const std::string& templateName)
+std::string ReportTemplatePath(const std::string& programFolder, const std::string& templateName)
 {
     return templateName.find('/') == std::string::npos ? programFolder + templateName : templateName;
 }
 
-} // namespace
-
 ReportRun::ReportRun(const std::string& programFolder, const std::string& templateName, const std::string& dataFile)
-    : m_template(LoadReportTemplate(TemplatePath(programFolder, templateName))),
+    : m_template(LoadReportTemplate(ReportTemplatePath(programFolder, templateName))),
       m_db(OpenReportDataFile(programFolder, dataFile.empty() ? m_template.dataFile : dataFile)), m_data(m_db)
 {
 }

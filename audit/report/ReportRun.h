@@ -36,6 +36,9 @@ private:
     SqliteReportData m_data;
 };
 
+// The file of a template: one of the program folder ("qn1.rpt"), or a path when it holds a "/".
+std::string ReportTemplatePath(const std::string& programFolder, const std::string& templateName);
+
 // The header of a report printed now on this PC: its computer name and today's date.
 ReportPageHeading HeadingForThisPc();
 

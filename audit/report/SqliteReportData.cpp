@@ -2,11 +2,10 @@
 
 #include "audit/report/ReportError.h"
 #include "audit/report/ReportTemplate.h"
+#include "audit/report/SectionSelect.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/AuditQueries.h"
 #include "audit/store/QueryWindow.h"
-
-#include <strings.h>
 
 namespace quernal {
 
@@ -25,12 +24,9 @@ const CatalogueEntry kCatalogue[] = {
     {"ApplicationFiles", &kApplicationFilesQuery},
     {"RemediableFiles", &kRemediableFilesQuery},
     {"CompanyOffsets", &kCompanyOffsetsQuery},
+    {"FleetVendors", &kFleetVendorsQuery},
+    {"FleetTotals", &kFleetTotalsQuery},
 };
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 class SqliteReportRows : public ReportRows {
 public:
@@ -64,7 +60,7 @@ private:
 const char* CatalogueQueryNamed(std::string_view name)
 {
     for (const CatalogueEntry& entry : kCatalogue) {
-        if (SameName(entry.name, name))
+        if (SameFieldName(entry.name, name))
             return *entry.sql;
     }
     return nullptr;
@@ -104,38 +100,14 @@ std::unique_ptr<ReportRows> SqliteReportData::open(const ReportTemplate& report,
         for (int column = 0; column < shape.columnCount(); ++column)
             sourceColumns.push_back(shape.columnName(column));
     }
-    // The field as the source spells it; a field the source lacks stops the report at its line.
-    auto field = [&](const std::string& name, int line) {
-        for (const std::string& column : sourceColumns) {
-            if (SameName(column, name))
-                return QuotedIdentifier(column);
-        }
-        throw ReportError(TemplateLineError(report.path, line,
-                                            "the source " + section.source + " has no field \"" + name + "\""));
-    };
-
-    std::string select;
-    std::vector<std::string> names;
-    for (const TemplateColumn& column : section.columns) {
-        select += (select.empty() ? "" : ", ") + field(column.field, column.line);
-        names.push_back(column.field);
-    }
-    std::string order;
-    if (section.group) {
-        const std::string grouped = field(section.group->field, section.group->line);
-        select += ", " + grouped;
-        names.push_back(section.group->field);
-        order = grouped;   // a group's rows must come together
-    }
-    for (const TemplateOrder& by : section.order)
-        order += (order.empty() ? "" : ", ") + field(by.field, by.line) + (by.descending ? " DESC" : "");
-
+    SectionSelect select = ResolveSectionSelect(section, SourceColumnResolver(report, section, sourceColumns, ""));
+    std::vector<std::string> order = select.order;
+    if (!select.group.empty())
+        order.insert(order.begin(), select.group);
     if (!lastOrder.empty())
-        order += (order.empty() ? "" : ", ") + lastOrder;
-    std::string sql = "SELECT " + select + " FROM " + from;
-    if (!order.empty())
-        sql += " ORDER BY " + order;
-    return std::make_unique<SqliteReportRows>(*m_db, std::move(sql), std::move(names));
+        order.push_back(lastOrder);
+    std::string sql = "SELECT " + select.columns + " FROM " + from + OrderByClause(order);
+    return std::make_unique<SqliteReportRows>(*m_db, std::move(sql), std::move(select.names));
 }
 
 } // namespace quernal

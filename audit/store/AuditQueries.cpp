@@ -85,6 +85,13 @@ const char* const kVendorCountsQuery =
     " HAVING Count(QCompList_SDates.CompName) > 0 AND Sum(QCompList_SDates.NumberOfDups) > 0"
     " ORDER BY Sum(QCompList_SDates.NumberOfDups) DESC";
 
+const char* const kFleetVendorsQuery =
+    "SELECT QCompList_SDates.CompName AS [Company Name], 1 AS PCs, QCompList_SDates.NumberOfDups AS Files"
+    " FROM QCompList_SDates";
+
+const char* const kFleetTotalsQuery =
+    "SELECT Count(*) > 0 AS PCs, Count(*) AS Files FROM FileInfo WHERE FileInfo.NoSDates > 0";
+
 const char* const kDiagnosisCountsQuery =
     "SELECT First(FilesDiag.Positive) AS [Positive Field], Count(FilesDiag.Positive) AS NumberOfDups"
     " FROM FilesDiag"

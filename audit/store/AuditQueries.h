@@ -39,6 +39,10 @@ extern const char* const kRemediableFilesQuery;
 extern const char* const kCompanyOffsetsQuery;
 // Per company, its files with short dates, largest count first.
 extern const char* const kVendorCountsQuery;
+// Per company, the PCs and the files with short dates; on one PC's files the PCs are 1.
+extern const char* const kFleetVendorsQuery;
+// The PCs with files with short dates (here 0 or 1) and the number of those files.
+extern const char* const kFleetTotalsQuery;
 // The diagnosis history counted by verdict (LOG.dat).
 extern const char* const kDiagnosisCountsQuery;
 // Files with short dates counted by ownership flag and finding count.

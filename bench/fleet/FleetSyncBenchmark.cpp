@@ -1,6 +1,7 @@
 // A fleet synchronised into a throwaway local PostgreSQL server: one generated program folder
 // of 10,000 files (10,000 FilesDiag and FileInfo rows, 30,000 FileLog rows) sent under many
-// machine keys, first one PC alone, then 200 PCs four at a time, checked row for row after.
+// machine keys, first one PC alone, then 200 PCs four at a time, checked row for row after;
+// then Fleet.rpt printed from that fleet to PDF by quernal-report --store.
 //
 //   TQX_BENCH_FLEET_PCS=N  the fleet's size (default 200)
 
@@ -9,6 +10,7 @@
 #include "audit/fleet/StoreConnection.h"
 #include "audit/store/AuditDatabases.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +35,8 @@ constexpr int kSyncingAtOnce = 4;
 
 tqxtest::PostgresServer* g_server = nullptr;
 const tqxtest::TempProgramFolder* g_folder = nullptr;
+// The store that BM_FleetFourAtOnce filled and checked; empty before.
+std::string g_fleetUrl;
 
 void GenerateAuditTrail(const tqxtest::TempProgramFolder& folder)
 {
@@ -178,6 +182,7 @@ void BM_FleetFourAtOnce(benchmark::State& state)
                 return;
             }
         }
+        g_fleetUrl = url;
         std::sort(rates.begin(), rates.end());
         double total = 0;
         for (double rate : rates)
@@ -190,6 +195,34 @@ void BM_FleetFourAtOnce(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FleetFourAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Fleet.rpt over the whole fleet (argument 0) or one PC of it (argument 1: --computer with its
+// machine key, which is looked up among every PC's keys and computer names), from the start
+// of quernal-report to its PDF on disk.
+void BM_FleetReport(benchmark::State& state)
+{
+    if (g_fleetUrl.empty()) {
+        state.SkipWithError("no fleet: BM_FleetFourAtOnce fills the store this report reads");
+        return;
+    }
+    tqxtest::TempFolder output;
+    const std::string pdf = output.path() + "Fleet.pdf";
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::vector<std::string> arguments{"--store", g_fleetUrl, TQX_FLEET_TEMPLATE, "--pdf", pdf};
+        if (state.range(0) == 1)
+            arguments.insert(arguments.end(), {"--computer", "fleet-7"});
+        const tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_REPORT, arguments);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (outcome.exitCode != 0) {
+            state.SkipWithError(outcome.err.c_str());
+            return;
+        }
+    }
+    state.counters["PCs"] = FleetSize();
+    state.counters["PDF bytes"] = static_cast<double>(std::filesystem::file_size(pdf));
+}
+BENCHMARK(BM_FleetReport)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
