@@ -27,10 +27,8 @@ std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findin
 } // namespace
 
 ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
-                       OwnershipContext ownership, std::function<void(const FileReport&)> reporter,
-                       std::chrono::milliseconds commitAge)
-    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity)), m_ownership(std::move(ownership)),
-      m_reporter(std::move(reporter)), m_thread([this] { WriteQueuedFiles(); })
+                       std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge)
+    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity)), m_reporter(std::move(reporter)), m_thread([this] { WriteQueuedFiles(); })
 {
 }
 
@@ -154,7 +152,7 @@ void ScanWriter::WriteFile(const ScannedFile& file)
         return;
     }
     OwnershipCounter counter{file.remedialCountAtLastRecord};
-    LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, m_ownership);
+    LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, file.ownership);
     if (file.element)
         flaggedFiles.WriteElement(path, *file.element);
 }

@@ -32,6 +32,7 @@ struct ScannedFile {
     Diagnosis diagnosis;                 // with the file's display and real paths
     std::int64_t remedialCount = 0;
     std::int64_t remedialCountAtLastRecord = 0;
+    FileOwnership ownership;             // as read of the file
     FileReport report;                   // for the reporter, once the file is written
     std::string unreadable;              // why it could not be read; empty when it was
     bool unexamined = false;             // a folder or file the walk could not open: only recorded as unreadable
@@ -50,7 +51,7 @@ public:
     // writer's thread for each file and each unreadable entry once its rows are committed, in
     // scan order.
     // A batch is committed once it is older than commitAge.
-    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
+    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
                std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
@@ -80,7 +81,6 @@ private:
     std::chrono::milliseconds m_commitAge;
     std::function<std::optional<Identity>()> m_identityCheck;
     Identity m_identity;
-    OwnershipContext m_ownership;
     std::function<void(const FileReport&)> m_reporter;
     std::vector<FileReport> m_uncommittedReports;   // written, not yet committed
 
