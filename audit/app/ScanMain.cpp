@@ -24,11 +24,13 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -302,31 +304,40 @@ void StopOnSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// Passes a stop asked by a signal on to the run, until the run is over.
+// Passes a stop asked by a signal on to the run, until the run is over. A signal handler may
+// only set a flag, so the flag is looked at a few times a second; the end of the run wakes the
+// watcher at once, so that it adds nothing to the run's time.
 class StopWatcher {
 public:
     explicit StopWatcher(ScanRun& run)
         : m_thread([this, &run] {
+              std::unique_lock lock(m_mutex);
               while (!m_done) {
                   if (g_stopAsked) {
                       run.requestStop();
                       return;
                   }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  m_ended.wait_for(lock, std::chrono::milliseconds(20));
               }
           })
     {
     }
     ~StopWatcher()
     {
-        m_done = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
         m_thread.join();
     }
     StopWatcher(const StopWatcher&) = delete;
     StopWatcher& operator=(const StopWatcher&) = delete;
 
 private:
-    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
     std::thread m_thread;
 };
 

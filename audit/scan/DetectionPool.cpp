@@ -80,7 +80,7 @@ DetectedFile InFlightFile::TakeResult()
 }
 
 DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed,
-                             std::function<void()> goOn, const DiagnosisClock& clock)
+                             const OwnershipContext& ownership, std::function<void()> goOn, const DiagnosisClock& clock)
 {
     const int count = workers < 1 ? 1 : workers;
     auto checked = [this, goOn = std::move(goOn)] {
@@ -89,7 +89,7 @@ DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std:
         goOn();
     };
     for (int i = 0; i < count; ++i) {
-        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, checked,
+        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, ownership, checked,
                                                              [own = DiagnosisClock(clock)]() mutable { return own(); }));
     }
     for (const std::unique_ptr<FileDetector>& detector : m_detectors)

@@ -65,8 +65,8 @@ private:
 class DetectionPool {
 public:
     // goOn throws when the run must end; each worker keeps its own copy of the clock.
-    DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed, std::function<void()> goOn,
-                  const DiagnosisClock& clock);
+    DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed,
+                  const OwnershipContext& ownership, std::function<void()> goOn, const DiagnosisClock& clock);
     ~DetectionPool();   // cancels, then waits for the workers
     DetectionPool(const DetectionPool&) = delete;
     DetectionPool& operator=(const DetectionPool&) = delete;

@@ -46,7 +46,7 @@ void LogScanError(Database& log, const std::string& path, const std::string& rea
 }
 
 void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
-                  std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& ownership)
+                  std::int64_t remedialCount, OwnershipCounter& counter, const FileOwnership& ownership)
 {
     log.statement("INSERT INTO FilesDiag (Fname, Positive, User_ID, Auth_Code, Comp_ID, Date_Time) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")

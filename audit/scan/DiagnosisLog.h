@@ -37,13 +37,14 @@ void ClearFileLog(Database& log, const std::string& path);
 void LogScanError(Database& log, const std::string& path, const std::string& reason, const Identity& identity,
                   const std::string& timeText);
 
-// After both passes: appends the file's FilesDiag row and replaces its ownership record.
+// After both passes: appends the file's FilesDiag row and replaces its ownership record with
+// what was read of the file.
 struct Diagnosis {
     std::string path;
     bool positive = false;
     std::string timeText;
 };
 void LogDiagnosis(Database& log, Database& audit, const Diagnosis& diagnosis, const Identity& identity,
-                  std::int64_t remedialCount, OwnershipCounter& counter, const OwnershipContext& ownership);
+                  std::int64_t remedialCount, OwnershipCounter& counter, const FileOwnership& ownership);
 
 } // namespace quernal

@@ -95,9 +95,10 @@ private:
 
 } // namespace
 
-FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, std::function<void()> goOn,
-                           std::function<std::string()> now)
-    : m_separators(separators), m_runSeed(runSeed), m_goOn(std::move(goOn)), m_findings(std::move(now))
+FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
+                           std::function<void()> goOn, std::function<std::string()> now)
+    : m_separators(separators), m_runSeed(runSeed), m_ownership(std::move(ownership)), m_goOn(std::move(goOn)),
+      m_findings(std::move(now))
 {
 }
 
@@ -125,6 +126,9 @@ DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& eve
     detected.safe = state.SafeCount;
     detected.listedRemedial = !state.ListedRemedial;
     detected.listedSafe = !state.ListedSafe;
+    // A file not read whole gets no ownership record.
+    if (detected.error.empty())
+        detected.ownership = ReadFileOwnership(path, m_ownership);
     return detected;
 }
 

@@ -3,6 +3,7 @@
 #include "audit/detect/SeparatorTable.h"
 #include "audit/scan/ScanFile.h"
 #include "audit/store/FindingLog.h"
+#include "audit/store/OwnershipRecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ struct DetectedFile {
     bool listedRemedial = false;
     bool listedSafe = false;
     std::string error;                    // why a pass ended early, when it did
+    FileOwnership ownership;              // read only for a file read whole
 };
 
 // One file to detect: where the walk found it and where it opens.
@@ -58,20 +60,21 @@ struct FileToDetect {
 };
 
 // The detection of whole files on one worker: both passes with a scan state of its own, no
-// store and no observer. The link-text index of a file is drawn from a generator seeded from
+// store and no observer, then the reading of a file's ownership record. The link-text index of a file is drawn from a generator seeded from
 // the run's seed and the file's position in the walk, so the results do not depend on which
 // worker detects the file or on how many there are.
 class FileDetector {
 public:
     // goOn throws when the run must end; now gives the time text of each finding.
-    FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, std::function<void()> goOn,
-                 std::function<std::string()> now);
+    FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
+                 std::function<void()> goOn, std::function<std::string()> now);
 
     DetectedFile Detect(const FileToDetect& file, DetectionEvents& events);
 
 private:
     const SeparatorTable& m_separators;
     std::uint64_t m_runSeed;
+    OwnershipContext m_ownership;
     std::function<void()> m_goOn;
     FileFindings m_findings;
     FileScanner m_scanner;

@@ -122,8 +122,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     Database store = OpenScanDatabases(m_environment.programFolder);
     const SeparatorTable separators = LoadSeparatorTable(store);
     DiagnosisClock now(m_environment.dateSeparator, m_environment.timeSeparator);
-    ScanWriter writer(store, std::move(identity), OwnershipContext{m_environment.attributes, m_environment.systemDir},
-                      m_reporter, m_commitAge);
+    ScanWriter writer(store, std::move(identity), m_reporter, m_commitAge);
     // A stop, or writes that failed, end the scan at the next block, folder entry or file.
     auto goOn = [&] {
         if (m_stopRequested || writer.failed())
@@ -131,7 +130,8 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     };
     // Workers detect the files; this thread applies each file's results strictly in walk
     // order, so that the rows, reports, lists and counts are those of a run on one thread.
-    DetectionPool pool(m_jobs, separators, m_seed, goOn, now);
+    DetectionPool pool(m_jobs, separators, m_seed, OwnershipContext{m_environment.attributes, m_environment.systemDir},
+                       goOn, now);
     const std::size_t maxInFlight = static_cast<std::size_t>(m_jobs) * kFilesInFlightPerWorker;
     std::deque<WalkEntry> inFlight;
     std::int64_t walkPosition = 0;
@@ -184,6 +184,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         // A file not read to its end is no evidence of clean date handling: it is recorded as
         // unreadable, with the findings of the blocks read before the failure.
         scanned.unreadable = detected.error;
+        scanned.ownership = std::move(detected.ownership);
         if (!detected.error.empty()) {
             ++summary.unreadableFiles;
             m_observer.ShowUnreadable(path, detected.error, false);

@@ -110,8 +110,10 @@ public:
     // so a run is used once.
     void requestStop() { m_stopRequested = true; }
 
-    // How old a batch of written files may grow before it is committed: a few commits a second
-    // keep the store's fixed cost per commit small; zero commits every file on its own.
+    // How old a batch of written files may grow before it is committed; zero commits every file
+    // on its own. A commit syncs the three files and their journals about ten times, which takes
+    // tens of milliseconds on a busy disk: one a second keeps that a small part of the writing,
+    // and a crash still leaves whole files, losing at most the last second's.
     void setCommitAge(std::chrono::milliseconds age) { m_commitAge = age; }
 
     // How many workers detect files at once (at least 1); by default one per online processor.
@@ -129,7 +131,7 @@ private:
     std::function<void(const FileReport&)> m_reporter;
     std::function<std::optional<Identity>()> m_identityCheck;
     std::atomic<bool> m_stopRequested{false};
-    std::chrono::milliseconds m_commitAge{100};
+    std::chrono::milliseconds m_commitAge{1000};
     int m_jobs;
     std::uint64_t m_seed;
 };

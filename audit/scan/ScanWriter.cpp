@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace quernal {
 
@@ -27,11 +28,12 @@ std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findin
 } // namespace
 
 ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
-                       OwnershipContext ownership, std::function<void(const FileReport&)> reporter,
-                       std::chrono::milliseconds commitAge)
-    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity)), m_ownership(std::move(ownership)),
-      m_reporter(std::move(reporter)), m_thread([this] { WriteQueuedFiles(); })
+                       std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge)
+    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity))
 {
+    if (reporter)
+        m_reports.emplace(std::move(reporter));
+    m_thread = std::thread([this] { WriteQueuedFiles(); });
 }
 
 ScanWriter::~ScanWriter()
@@ -63,6 +65,15 @@ std::optional<std::string> ScanWriter::Finish()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_reports) {
+        try {
+            m_reports->Finish();
+        } catch (const std::exception& error) {
+            if (!m_error && !m_refused)
+                m_error = error.what();
+        }
+        m_reports.reset();
+    }
     return m_error;
 }
 
@@ -107,7 +118,7 @@ void ScanWriter::WriteQueuedFiles()
             }
             writes.BeginFile();
             WriteFile(file);
-            if (m_reporter) {
+            if (m_reports) {
                 file.report.findings = FindingsByPosition(std::move(file.findings));
                 m_uncommittedReports.push_back(std::move(file.report));
             }
@@ -132,9 +143,8 @@ void ScanWriter::WriteQueuedFiles()
 
 void ScanWriter::ReportCommittedFiles()
 {
-    for (const FileReport& report : m_uncommittedReports)
-        m_reporter(report);
-    m_uncommittedReports.clear();
+    if (m_reports)
+        m_reports->Add(std::exchange(m_uncommittedReports, {}));
 }
 
 void ScanWriter::WriteFile(const ScannedFile& file)
@@ -154,7 +164,7 @@ void ScanWriter::WriteFile(const ScannedFile& file)
         return;
     }
     OwnershipCounter counter{file.remedialCountAtLastRecord};
-    LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, m_ownership);
+    LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, file.ownership);
     if (file.element)
         flaggedFiles.WriteElement(path, *file.element);
 }

@@ -2,6 +2,7 @@
 
 #include "audit/auth/Identity.h"
 #include "audit/scan/DiagnosisLog.h"
+#include "audit/scan/ReportThread.h"
 #include "audit/scan/ScanRun.h"
 #include "audit/store/Database.h"
 #include "audit/store/FindingLog.h"
@@ -32,6 +33,7 @@ struct ScannedFile {
     Diagnosis diagnosis;                 // with the file's display and real paths
     std::int64_t remedialCount = 0;
     std::int64_t remedialCountAtLastRecord = 0;
+    FileOwnership ownership;             // as read of the file
     FileReport report;                   // for the reporter, once the file is written
     std::string unreadable;              // why it could not be read; empty when it was
     bool unexamined = false;             // a folder or file the walk could not open: only recorded as unreadable
@@ -46,11 +48,11 @@ class ScanWriter {
 public:
     // The connection belongs to the writer until Finish() returns. The identity the rows carry
     // is asked for first thing on the writer's thread, so that a slow check overlaps the
-    // scan's start; none refuses the writing. reporter may be empty; it is called on the
-    // writer's thread for each file and each unreadable entry once its rows are committed, in
-    // scan order.
+    // scan's start; none refuses the writing. reporter may be empty; it is called on a thread
+    // of its own for each file and each unreadable entry once its rows are committed, in scan
+    // order, and for the last time before Finish() returns.
     // A batch is committed once it is older than commitAge.
-    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, OwnershipContext ownership,
+    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
                std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
@@ -80,8 +82,7 @@ private:
     std::chrono::milliseconds m_commitAge;
     std::function<std::optional<Identity>()> m_identityCheck;
     Identity m_identity;
-    OwnershipContext m_ownership;
-    std::function<void(const FileReport&)> m_reporter;
+    std::optional<ReportThread> m_reports;
     std::vector<FileReport> m_uncommittedReports;   // written, not yet committed
 
     std::mutex m_mutex;

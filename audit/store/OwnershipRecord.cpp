@@ -46,36 +46,43 @@ std::string CleanOwnerName(const std::string& name)
     return CharacterCount(trimmed) > 2 ? trimmed : kUnknown;
 }
 
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context)
+{
+    FileOwnership ownership;
+    const std::string& systemDir = context.systemDir;
+    // An unknown system folder marks no file; an empty text would otherwise match every path.
+    ownership.inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
+
+    FileVersionInformation information = ReadFileVersionInformation(path, context.attributes);
+    ownership.attributes = std::move(information.attributes);
+    ownership.company = CleanOwnerName(information.owner.company);
+    ownership.product = CleanOwnerName(information.owner.product);
+    ownership.productVersion = std::move(information.owner.productVersion);
+
+    ownership.claimsOwnership = information.owner.legalCopyright;
+    if (!ownership.claimsOwnership) {
+        ownership.claimsOwnership = (!ownership.company.empty() && ownership.company != kUnknown) ||
+                                    (!ownership.product.empty() && ownership.product != kUnknown);
+    }
+    BlankToSpace(ownership.company);
+    BlankToSpace(ownership.product);
+    BlankToSpace(ownership.productVersion);
+    ownership.size = FileLength(path);
+    return ownership;
+}
+
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,
-                         OwnershipCounter& counter, const OwnershipContext& context)
+                         OwnershipCounter& counter, const FileOwnership& ownership)
 {
     const std::int64_t findings = remedialCount - counter.remedialCountAtLastRecord;
     counter.remedialCountAtLastRecord = remedialCount;
 
-    const std::string& systemDir = context.systemDir;
-    // An unknown system folder marks no file; an empty text would otherwise match every path.
-    const bool inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
-
     auditDb.statement("DELETE FROM FileInfo WHERE PathName = ?1 COLLATE BINARY").bindAll({path}).run();
-
-    const FileVersionInformation information = ReadFileVersionInformation(path, context.attributes);
-    std::string company = CleanOwnerName(information.owner.company);
-    std::string product = CleanOwnerName(information.owner.product);
-    std::string productVersion = information.owner.productVersion;
-
-    bool claimsOwnership = information.owner.legalCopyright;
-    if (!claimsOwnership)
-        claimsOwnership = (!company.empty() && company != kUnknown) || (!product.empty() && product != kUnknown);
-
-    BlankToSpace(company);
-    BlankToSpace(product);
-    BlankToSpace(productVersion);
-
     auditDb
         .statement("INSERT INTO FileInfo (PathName, Size, Attrib, CompName, Product, ProductVer, NoSDates, "
                    "Copyright, Location) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .bindAll({path, FileLength(path), information.attributes, company, product, productVersion, findings,
-                  claimsOwnership, inSystemFolder ? 1 : 0})
+        .bindAll({path, ownership.size, ownership.attributes, ownership.company, ownership.product,
+                  ownership.productVersion, findings, ownership.claimsOwnership, ownership.inSystemFolder ? 1 : 0})
         .run();
 }
 

@@ -24,10 +24,24 @@ struct OwnershipContext {
     std::string systemDir;
 };
 
-// Replaces the file's FileInfo row in the audit database, with the size, the attributes and
-// the version resource read from the file at path.
+// What a file's FileInfo row says of the file itself, as read from it: read where the file is
+// scanned, so that the writing of the rows never waits for the disk.
+struct FileOwnership {
+    std::int64_t size = 0;
+    std::string attributes;       // the attribute summary
+    std::string company;          // cleaned; a blank text is one blank
+    std::string product;
+    std::string productVersion;
+    bool claimsOwnership = false;
+    bool inSystemFolder = false;
+};
+
+// Reads the size, the attributes and the version resource of the file at path.
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context);
+
+// Replaces the file's FileInfo row in the audit database with what was read of the file.
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,
-                         OwnershipCounter& counter, const OwnershipContext& context);
+                         OwnershipCounter& counter, const FileOwnership& ownership);
 
 // Adds the finding's FileComp row, replacing one with the same offset text (compared without
 // regard to case) and exactly the same path. A blank `offset` becomes a single blank.

@@ -58,7 +58,7 @@ protected:
 
     FileInfoRow record(const std::string& realPath, std::int64_t remedialCount = 0)
     {
-        RecordFileOwnership(audit, realPath, remedialCount, counter, context);
+        RecordFileOwnership(audit, realPath, remedialCount, counter, ReadFileOwnership(realPath, context));
         return onlyRow(realPath);
     }
 
@@ -157,8 +157,8 @@ TEST_F(OwnershipRecordTest, PathIsStoredExactlyAndCaseTwinsKeepTheirOwnRecords)
 {
     const std::string upper = write("SYSTEM/KERNEL32.DLL", PeWith(Standard("Quartzline", "(C)", "Suite")));
     const std::string lower = write("SYSTEM/kernel32.dll", "x");
-    RecordFileOwnership(audit, upper, 0, counter, context);
-    RecordFileOwnership(audit, lower, 0, counter, context);
+    RecordFileOwnership(audit, upper, 0, counter, ReadFileOwnership(upper, context));
+    RecordFileOwnership(audit, lower, 0, counter, ReadFileOwnership(lower, context));
     EXPECT_EQ(count("SELECT count(*) FROM FileInfo"), 2);
     EXPECT_EQ(onlyRow(upper).compName, "Quartzline");
     EXPECT_EQ(onlyRow(upper).size, static_cast<std::int64_t>(PeWith(Standard("Quartzline", "(C)", "Suite")).size()));
@@ -179,11 +179,11 @@ TEST_F(OwnershipRecordTest, LocationIsAnExactSubstringMatchOfTheSystemFolder)
     FakeFileAttributes fake;
     OwnershipContext system{fake, "/usr/lib"};
     for (const auto& [path, location] : cases) {
-        RecordFileOwnership(audit, path, 0, counter, system);
+        RecordFileOwnership(audit, path, 0, counter, ReadFileOwnership(path, system));
         EXPECT_EQ(onlyRow(path).location, location) << path;
     }
     OwnershipContext unknown{fake, ""};
-    RecordFileOwnership(audit, file, 0, counter, unknown);
+    RecordFileOwnership(audit, file, 0, counter, ReadFileOwnership(file, unknown));
     EXPECT_EQ(onlyRow(file).location, 0);
 }
 
@@ -192,10 +192,10 @@ TEST_F(OwnershipRecordTest, SecondScanReplacesTheRecordAndCountsOnlyItsOwnFindin
     const std::string app = write("app.exe", "x");
     const std::string other = write("other.exe", "x");
     const std::string twin = write("App.exe", "x");
-    RecordFileOwnership(audit, app, 5, counter, context);
-    RecordFileOwnership(audit, other, 6, counter, context);
-    RecordFileOwnership(audit, twin, 7, counter, context);
-    RecordFileOwnership(audit, app, 10, counter, context);
+    RecordFileOwnership(audit, app, 5, counter, ReadFileOwnership(app, context));
+    RecordFileOwnership(audit, other, 6, counter, ReadFileOwnership(other, context));
+    RecordFileOwnership(audit, twin, 7, counter, ReadFileOwnership(twin, context));
+    RecordFileOwnership(audit, app, 10, counter, ReadFileOwnership(app, context));
 
     EXPECT_EQ(count("SELECT count(*) FROM FileInfo"), 3);
     EXPECT_EQ(onlyRow(app).noSDates, 3);
@@ -220,7 +220,7 @@ TEST_F(OwnershipRecordTest, AttributeWordsTheHostCannotMakeUseTheSameSummary)
     OwnershipContext faked{fake, "/usr/lib"};
     for (const auto& [path, text] : {std::pair<std::string, std::string>{"/f/archive", "R, A"},
                                      {"/f/compressed", "No Attribs"}}) {
-        RecordFileOwnership(audit, path, 0, counter, faked);
+        RecordFileOwnership(audit, path, 0, counter, ReadFileOwnership(path, faked));
         EXPECT_EQ(onlyRow(path).attrib, text);
     }
 }
