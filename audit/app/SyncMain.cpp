@@ -1,5 +1,6 @@
 // quernal-sync: sends this PC's audit rows to the fleet's central PostgreSQL database.
 
+#include "audit/app/HelpOption.h"
 #include "audit/auth/UserTable.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSyncCommand.h"
@@ -76,7 +77,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.url = value;
             haveUrl = true;
         } else if (arg == "--program-folder") {
-            options.programFolder = value.empty() || value.back() == '/' ? value : value + "/";
+            options.programFolder = WithTrailingSlash(value);
         } else if (arg == "--machine-key") {
             options.machineKey = value;
         } else {
@@ -95,11 +96,9 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            PrintUsage(std::cout);
-            return kDone;
-        }
+    if (AsksForHelp(argc, argv)) {
+        PrintUsage(std::cout);
+        return kDone;
     }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {

@@ -9,12 +9,16 @@
 
 namespace quernal {
 
+namespace {
+
 bool IsValidMachineKey(const std::string& key)
 {
     return !key.empty() && key.size() <= 64 && std::all_of(key.begin(), key.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '.' || c == '_' || c == '-';
     });
 }
+
+} // namespace
 
 std::string ResolveMachineKey(const std::optional<std::string>& given, const std::string& machineIdFile)
 {

@@ -13,6 +13,4 @@ namespace quernal {
 std::string ResolveMachineKey(const std::optional<std::string>& given,
                               const std::string& machineIdFile = "/etc/machine-id");
 
-bool IsValidMachineKey(const std::string& key);
-
 } // namespace quernal

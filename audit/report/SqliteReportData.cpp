@@ -7,6 +7,8 @@
 #include "audit/store/AuditQueries.h"
 #include "audit/store/QueryWindow.h"
 
+#include <string_view>
+
 namespace quernal {
 
 namespace {
@@ -55,8 +57,8 @@ private:
     std::vector<std::string> m_names;
 };
 
-} // namespace
-
+// The report queries a template may name as a source, by their names ("FileInformation",
+// "RemediableFiles", ...): the SQL text, or nullptr for any other name. Case is ignored.
 const char* CatalogueQueryNamed(std::string_view name)
 {
     for (const CatalogueEntry& entry : kCatalogue) {
@@ -65,6 +67,8 @@ const char* CatalogueQueryNamed(std::string_view name)
     }
     return nullptr;
 }
+
+} // namespace
 
 std::unique_ptr<ReportRows> SqliteReportData::open(const ReportTemplate& report, const TemplateSection& section)
 {

@@ -4,13 +4,8 @@
 #include "audit/store/Database.h"
 
 #include <string>
-#include <string_view>
 
 namespace quernal {
-
-// The report queries a template may name as a source, by their names ("FileInformation",
-// "RemediableFiles", ...): the SQL text, or nullptr for any other name. Case is ignored.
-const char* CatalogueQueryNamed(std::string_view name);
 
 // Report rows from one database file. A section's source is a catalogue name or a table or
 // view of the file; fields are checked against the source's real columns and quoted, so
