@@ -1,6 +1,5 @@
 #include "audit/scan/ScanWriter.h"
 
-#include "audit/scan/WriteBatch.h"
 #include "audit/store/FlaggedFileList.h"
 #include "audit/store/StoreError.h"
 
@@ -16,12 +15,18 @@ namespace {
 // positions; their texts are moved, not copied, as a file may have very many.
 std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
 {
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const PendingFinding& a, const PendingFinding& b) { return a.position < b.position; });
+    // Findings at one position keep the order they were written in. Sorting small keys in place
+    // spares the buffer a stable sort of the findings themselves would take.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        order.emplace_back(findings[i].position, i);
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
     std::vector<LoggedFinding> rows;
     rows.reserve(findings.size());
-    for (PendingFinding& finding : findings)
-        rows.push_back({std::move(finding.offset), std::move(finding.linkText), finding.site});
+    for (const auto& [position, i] : order)
+        rows.push_back({std::move(findings[i].offset), std::move(findings[i].linkText), findings[i].site});
     return rows;
 }
 
@@ -80,11 +85,11 @@ std::optional<std::string> ScanWriter::Finish()
 void ScanWriter::WriteQueuedFiles()
 {
     // A batch of files touches index pages all over the files: a cache that holds them all keeps
-    // SQLite from writing a page out and in again within one batch. The savepoint of each file
-    // keeps its undo pages in memory instead of a temporary file.
+    // SQLite from writing a page out and in again within one batch.
     m_store.execute("PRAGMA cache_size = -32768");
     m_store.execute("PRAGMA audit.cache_size = -32768");
     m_store.execute("PRAGMA tqx.cache_size = -32768");
+    // The statements that insert many rows at once keep their undo pages in memory.
     m_store.execute("PRAGMA temp_store = MEMORY");
     WriteBatch writes({&m_store}, m_commitAge);
     auto fail = [this](std::optional<std::string> text) {
@@ -94,7 +99,8 @@ void ScanWriter::WriteQueuedFiles()
         m_failed = true;
         m_queue.clear();
         m_queuedFindings = 0;
-        m_uncommittedReports.clear();
+        m_uncommitted.clear();
+        m_uncommittedFindings = 0;
         m_changed.notify_all();
     };
     try {
@@ -116,35 +122,66 @@ void ScanWriter::WriteQueuedFiles()
                 m_queuedFindings -= file.findings.size();
                 m_changed.notify_all();
             }
-            writes.BeginFile();
-            WriteFile(file);
-            if (m_reports) {
-                file.report.findings = FindingsByPosition(std::move(file.findings));
-                m_uncommittedReports.push_back(std::move(file.report));
-            }
-            if (writes.EndFile())
-                ReportCommittedFiles();
+            WriteIntoBatch(writes, std::move(file));
         }
         // Whatever ended the scan, the files written whole are kept; a file in progress is not.
         writes.Commit();
         ReportCommittedFiles();
     } catch (const std::exception& error) {
         const std::string text = error.what();
-        // The files of the batch before the one the error hit are kept when the batch can still
-        // be committed without it; otherwise the whole batch is rolled back when `writes` goes.
-        try {
-            writes.Commit();
-            ReportCommittedFiles();
-        } catch (const std::exception&) {
-        }
+        writes.Rollback();
+        RewriteUncommittedFiles(writes);
         fail(text);
+    }
+}
+
+void ScanWriter::WriteIntoBatch(WriteBatch& writes, ScannedFile file)
+{
+    writes.BeginFile();
+    WriteFile(file);
+    m_uncommittedFindings += file.findings.size();
+    m_uncommitted.push_back(std::move(file));
+    bool committed = writes.EndFile();
+    // The files are held until their commit: a batch of files full of findings is committed
+    // before its age, so that what is held stays bounded.
+    if (!committed && m_uncommittedFindings > kMaxQueuedFindings) {
+        writes.Commit();
+        committed = true;
+    }
+    if (committed)
+        ReportCommittedFiles();
+}
+
+void ScanWriter::RewriteUncommittedFiles(WriteBatch& writes)
+{
+    std::vector<ScannedFile> files = std::exchange(m_uncommitted, {});
+    m_uncommittedFindings = 0;
+    try {
+        for (ScannedFile& file : files)
+            WriteIntoBatch(writes, std::move(file));
+        writes.Commit();
+        ReportCommittedFiles();
+    } catch (const std::exception&) {
+        // The store refuses even what it took before: the batch is lost, the first error says why.
+        writes.Rollback();
+        m_uncommitted.clear();
+        m_uncommittedFindings = 0;
     }
 }
 
 void ScanWriter::ReportCommittedFiles()
 {
-    if (m_reports)
-        m_reports->Add(std::exchange(m_uncommittedReports, {}));
+    std::vector<ScannedFile> files = std::exchange(m_uncommitted, {});
+    m_uncommittedFindings = 0;
+    if (!m_reports)
+        return;
+    std::vector<FileReport> reports;
+    reports.reserve(files.size());
+    for (ScannedFile& file : files) {
+        file.report.findings = FindingsByPosition(std::move(file.findings));
+        reports.push_back(std::move(file.report));
+    }
+    m_reports->Add(std::move(reports));
 }
 
 void ScanWriter::WriteFile(const ScannedFile& file)

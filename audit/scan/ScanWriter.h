@@ -3,6 +3,7 @@
 #include "audit/auth/Identity.h"
 #include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/ReportThread.h"
+#include "audit/scan/WriteBatch.h"
 #include "audit/scan/ScanRun.h"
 #include "audit/store/Database.h"
 #include "audit/store/FindingLog.h"
@@ -42,8 +43,9 @@ struct ScannedFile {
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in
 // the order they were scanned. Each file's writes are whole or absent in all three files: a
 // batch of files is committed together through one connection that spans them
-// (OpenScanDatabases, WriteBatch). A store error ends the writing: the batch it hit is taken
-// back and later files are dropped; the scan learns of it through failed().
+// (OpenScanDatabases, WriteBatch). A store error ends the writing: the file it hit is taken
+// back, the whole files before it are kept, and later files are dropped; the scan learns of
+// it through failed().
 class ScanWriter {
 public:
     // The connection belongs to the writer until Finish() returns. The identity the rows carry
@@ -71,6 +73,11 @@ public:
 private:
     void WriteQueuedFiles();
     void WriteFile(const ScannedFile& file);
+    // Writes a file into the open batch and keeps it until the batch is committed.
+    void WriteIntoBatch(WriteBatch& writes, ScannedFile file);
+    // After the batch an error hit was rolled back: writes its whole files again in a batch of
+    // their own, so that the error costs only the file it hit.
+    void RewriteUncommittedFiles(WriteBatch& writes);
     void ReportCommittedFiles();
 
     // How far the scan may run ahead: enough to go on while the identity is checked, little
@@ -83,7 +90,8 @@ private:
     std::function<std::optional<Identity>()> m_identityCheck;
     Identity m_identity;
     std::optional<ReportThread> m_reports;
-    std::vector<FileReport> m_uncommittedReports;   // written, not yet committed
+    std::vector<ScannedFile> m_uncommitted;   // written whole, not yet committed
+    std::size_t m_uncommittedFindings = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
+
 namespace quernal {
 
 WriteBatch::WriteBatch(std::vector<Database*> databases, std::chrono::milliseconds maxAge)
@@ -11,10 +13,7 @@ WriteBatch::WriteBatch(std::vector<Database*> databases, std::chrono::millisecon
 
 WriteBatch::~WriteBatch()
 {
-    if (m_batchOpen) {
-        for (Database* database : m_databases)
-            sqlite3_exec(database->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    Rollback();
 }
 
 void WriteBatch::Execute(const char* sql)
@@ -30,13 +29,11 @@ void WriteBatch::BeginFile()
         m_batchOpen = true;
         m_started = std::chrono::steady_clock::now();
     }
-    Execute("SAVEPOINT file");
     m_fileOpen = true;
 }
 
 bool WriteBatch::EndFile()
 {
-    Execute("RELEASE file");
     m_fileOpen = false;
     if (std::chrono::steady_clock::now() - m_started < m_maxAge)
         return false;
@@ -44,22 +41,26 @@ bool WriteBatch::EndFile()
     return true;
 }
 
-void WriteBatch::AbandonFile()
-{
-    if (!m_fileOpen)
-        return;
-    Execute("ROLLBACK TO file");
-    Execute("RELEASE file");
-    m_fileOpen = false;
-}
-
 void WriteBatch::Commit()
 {
-    AbandonFile();
+    if (m_fileOpen)
+        throw std::logic_error("a batch is committed in the middle of a file");
     if (!m_batchOpen)
         return;
     Execute("COMMIT");
     m_batchOpen = false;
+}
+
+void WriteBatch::Rollback()
+{
+    m_fileOpen = false;
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = false;
+    // A failed statement may have rolled the transaction back already; then there is nothing
+    // left to take back and ROLLBACK's own complaint says nothing new.
+    for (Database* database : m_databases)
+        sqlite3_exec(database->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace quernal

@@ -8,9 +8,11 @@
 namespace quernal {
 
 // Groups the writes of whole files on several databases: one transaction per database holds
-// a batch of files and is committed when it has grown old enough, so commits stay few; each
-// file sits in a savepoint of its own, so a file can be taken back alone and a commit or a
-// crash always leaves whole files.
+// a batch of files and is committed when it has grown old enough, so commits stay few and a
+// commit or a crash always leaves whole files. A failed write takes the whole uncommitted batch
+// back: a savepoint per file would let the files before it stay, but it costs more than the
+// file's own rows, and the failures that matter (a full disk, an I/O error) may roll back the
+// transaction by themselves anyway.
 class WriteBatch {
 public:
     explicit WriteBatch(std::vector<Database*> databases,
@@ -23,10 +25,10 @@ public:
     // The file's writes join the batch; the batch is committed when it is old enough. Returns
     // true when it was.
     bool EndFile();
-    // The file's writes are taken back; the files before it stay in the batch.
-    void AbandonFile();
-    // Commits the files of the batch (an open file is taken back first).
+    // Commits the files of the batch; a file still open is an error of the caller.
     void Commit();
+    // Takes back everything not committed yet, the file in progress included.
+    void Rollback();
 
 private:
     void Execute(const char* sql);

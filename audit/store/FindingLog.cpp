@@ -4,7 +4,9 @@
 #include "audit/scan/HexText.h"
 #include "audit/store/OwnershipRecord.h"
 
+#include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace quernal {
 
@@ -51,6 +53,73 @@ std::vector<PendingFinding> FileFindings::Take()
     return findings;
 }
 
+namespace {
+
+// A statement's start and end cost more than the row it inserts, so a file's rows go in by
+// groups, a statement to each. Group sizes are powers of two up to kLargestGroup: a handful of
+// prepared statements serve any number of rows, in order.
+constexpr std::size_t kLargestGroup = 32;
+
+// An INSERT of a group of rows: head, then rowValues once per row with each '#' numbered on
+// from firstPerRow. The numbers below firstPerRow hold the values the rows share.
+class GroupedInsert {
+public:
+    GroupedInsert(std::string_view head, std::string_view rowValues, int firstPerRow)
+    {
+        for (std::size_t rows = 1, slot = 0; rows <= kLargestGroup; rows *= 2, ++slot) {
+            std::string& sql = m_sql[slot];
+            sql.assign(head).append(" VALUES ");
+            int next = firstPerRow;
+            for (std::size_t row = 0; row < rows; ++row) {
+                if (row != 0)
+                    sql += ',';
+                for (const char c : rowValues) {
+                    if (c == '#')
+                        sql.append("?").append(std::to_string(next++));
+                    else
+                        sql += c;
+                }
+            }
+        }
+        m_perRow = 0;
+        for (const char c : rowValues)
+            m_perRow += c == '#' ? 1 : 0;
+        m_firstPerRow = firstPerRow;
+    }
+
+    // Inserts count rows: bindShared(statement) binds the shared values of a statement,
+    // bindRow(statement, row, firstIndex) the values of one row from firstIndex on.
+    template <typename BindShared, typename BindRow>
+    void Run(Database& database, std::size_t count, BindShared bindShared, BindRow bindRow) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            std::size_t slot = m_sql.size() - 1;
+            std::size_t rows = kLargestGroup;
+            while (rows > count - done) {
+                rows /= 2;
+                --slot;
+            }
+            Statement& insert = database.statement(m_sql[slot]);
+            bindShared(insert);
+            for (std::size_t row = 0; row < rows; ++row)
+                bindRow(insert, done + row, m_firstPerRow + static_cast<int>(row) * m_perRow);
+            insert.run();
+            // The rows' texts are bound in place: the reset lets go of them.
+            insert.reset();
+            done += rows;
+        }
+    }
+
+private:
+    std::array<std::string, 6> m_sql;   // 1, 2, 4, ..., kLargestGroup rows
+    int m_perRow = 0;
+    int m_firstPerRow = 0;
+};
+static_assert(std::size_t{1} << 5 == kLargestGroup, "one statement per power of two up to the largest group");
+
+} // namespace
+
 void WriteFileFindings(Database& log, Database& audit, const std::string& path,
                        const std::vector<PendingFinding>& findings, const Identity& identity)
 {
@@ -63,23 +132,26 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
     const bool hadOffsetRows = !any.step() || any.columnInteger(0) != 0;
     any.reset();
 
-    Statement& insert = log.statement("INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, "
-                                      "Date_Time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    insert.bindText(1, path);
-    insert.bindText(4, identity.CurrentUserID);
-    insert.bindText(5, identity.CurrentAuthCode);
-    insert.bindText(6, identity.CurrentCompID);
-    // The findings outlive the loop's binds, which the reset after it lets go of.
-    for (const PendingFinding& finding : findings) {
-        insert.bindTextInPlace(2, finding.offset);
-        if (finding.linkText.empty())
-            insert.bind(3, FieldValue());
-        else
-            insert.bindTextInPlace(3, finding.linkText);
-        insert.bindTextInPlace(7, finding.timeText);
-        insert.run();
-    }
-    insert.reset();
+    static const GroupedInsert logRows(
+        "INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, Date_Time)",
+        "(?1,#,#,?2,?3,?4,#)", 5);
+    logRows.Run(
+        log, findings.size(),
+        [&](Statement& insert) {
+            insert.bindText(1, path);
+            insert.bindText(2, identity.CurrentUserID);
+            insert.bindText(3, identity.CurrentAuthCode);
+            insert.bindText(4, identity.CurrentCompID);
+        },
+        [&](Statement& insert, std::size_t row, int first) {
+            const PendingFinding& finding = findings[row];
+            insert.bindTextInPlace(first, finding.offset);
+            if (finding.linkText.empty())
+                insert.bind(first + 1, FieldValue());
+            else
+                insert.bindTextInPlace(first + 1, finding.linkText);
+            insert.bindTextInPlace(first + 2, finding.timeText);
+        });
 
     if (hadOffsetRows) {
         for (const PendingFinding& finding : findings) {
@@ -89,13 +161,10 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
         return;
     }
     // Each offset of the scan comes once, so none replaces another.
-    Statement& append = audit.statement("INSERT INTO FileComp (PathName, Hex) VALUES (?1, ?2)");
-    append.bindText(1, path);
-    for (const PendingFinding& finding : findings) {
-        append.bindTextInPlace(2, finding.offset);
-        append.run();
-    }
-    append.reset();
+    static const GroupedInsert offsetRows("INSERT INTO FileComp (PathName, Hex)", "(?1,#)", 2);
+    offsetRows.Run(
+        audit, findings.size(), [&](Statement& insert) { insert.bindText(1, path); },
+        [&](Statement& insert, std::size_t row, int first) { insert.bindTextInPlace(first, findings[row].offset); });
 }
 
 } // namespace quernal

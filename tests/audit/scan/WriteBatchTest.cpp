@@ -29,36 +29,45 @@ protected:
     }
 };
 
-TEST_F(WriteBatchTest, AnAbandonedFileGoesAloneAndTheWholeFilesBeforeItAreCommitted)
+TEST_F(WriteBatchTest, ARollbackTakesBackTheUncommittedBatchWholeAndKeepsWhatWasCommitted)
 {
     WriteBatch batch({&log, &audit}, std::chrono::hours(1));
     batch.BeginFile();
     writeFile("/a");
     EXPECT_FALSE(batch.EndFile());
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 0) << "nothing is visible before the commit";
+    batch.Commit();
     batch.BeginFile();
     writeFile("/b");
-    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 0) << "nothing is visible before the commit";
-    batch.AbandonFile();
-    batch.Commit();
-    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1);
+    EXPECT_FALSE(batch.EndFile());
+    batch.BeginFile();
+    writeFile("/c");
+    batch.Rollback();
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1) << "only /a was committed";
     EXPECT_EQ(committed(AuditDb::TqxAudit, "FileInfo"), 1);
+
+    batch.BeginFile();
+    writeFile("/d");
+    batch.EndFile();
+    batch.Commit();
+    EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 2) << "the batch goes on after a rollback";
 }
 
-TEST_F(WriteBatchTest, CommitTakesBackAFileStillOpenAndTheDestructorEverythingUncommitted)
+TEST_F(WriteBatchTest, ACommitInTheMiddleOfAFileIsRefusedAndTheDestructorTakesBackWhatIsUncommitted)
 {
     {
         WriteBatch batch({&log, &audit}, std::chrono::hours(1));
         batch.BeginFile();
         writeFile("/a");
         batch.EndFile();
-        batch.BeginFile();
-        writeFile("/b");
         batch.Commit();
         batch.BeginFile();
-        writeFile("/c");
+        writeFile("/b");
+        EXPECT_THROW(batch.Commit(), std::logic_error);
         batch.EndFile();
     }
     EXPECT_EQ(committed(AuditDb::Log, "FilesDiag"), 1) << "only /a was whole and committed";
+    EXPECT_EQ(committed(AuditDb::TqxAudit, "FileInfo"), 1);
 }
 
 TEST_F(WriteBatchTest, AnOldBatchIsCommittedAtTheEndOfAFile)
