@@ -143,8 +143,8 @@ void ScanWriter::WriteIntoBatch(WriteBatch& writes, ScannedFile file)
     m_uncommitted.push_back(std::move(file));
     bool committed = writes.EndFile();
     // The files are held until their commit: a batch of files full of findings is committed
-    // before its age, so that what is held stays bounded.
-    if (!committed && m_uncommittedFindings > kMaxQueuedFindings) {
+    // before its age, so that what is held stays small.
+    if (!committed && m_uncommittedFindings > kMaxUncommittedFindings) {
         writes.Commit();
         committed = true;
     }

@@ -84,6 +84,9 @@ private:
     // enough to bound the memory the waiting findings take.
     static constexpr std::size_t kMaxQueuedFiles = 4096;
     static constexpr std::size_t kMaxQueuedFindings = 200000;
+    // How many findings of written files wait for their commit at most: the memory of a
+    // committed batch is used again for the next one instead of new memory.
+    static constexpr std::size_t kMaxUncommittedFindings = 16384;
 
     Database& m_store;
     std::chrono::milliseconds m_commitAge;
