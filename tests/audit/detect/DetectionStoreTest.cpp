@@ -159,6 +159,32 @@ TEST(FindingLog, OffsetRowsStayOnePerPathAndOffsetWhetherOrNotThePathHadRows)
                                         "/data/old.bin|128"}));
 }
 
+TEST(FindingLog, AnyNumberOfFindingsGoesInWholeAndInOrderWithItsOwnValues)
+{
+    // Rows go in by groups of up to 32: counts on both sides of the group sizes.
+    for (const int count : {1, 2, 3, 31, 32, 33, 63, 64, 65, 100}) {
+        LogFixture f;
+        const std::string path = "/data/" + std::to_string(count) + ".bin";
+        f.findings.Begin(path);
+        std::vector<std::string> logRows, offsetRows;
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t position = 1000 + 16 * i;
+            const std::string link = i % 3 == 0 ? "" : "L" + std::to_string(i);
+            f.findings.LogFinding(position, link, path, {});
+            const std::string offset = FindingOffsetText(position);
+            logRows.push_back(offset + "|" + (link.empty() ? "(unset)" : link) + "|" + path + "|ANN|FP-1|PC1");
+            offsetRows.push_back(path + "|" + offset);
+        }
+        f.Write(path);
+        EXPECT_EQ(Column(f.log, "SELECT Offset || '|' || ifnull(LinkDate, '(unset)') || '|' || Fname || '|' || "
+                                "User_ID || '|' || Auth_Code || '|' || Comp_ID FROM FileLog ORDER BY rowid"),
+                  logRows)
+            << count << " findings";
+        EXPECT_EQ(Column(f.audit, "SELECT PathName || '|' || Hex FROM FileComp ORDER BY rowid"), offsetRows)
+            << count << " findings";
+    }
+}
+
 TEST(FindingLog, PositionsBeyondFourGigabytesArePlainHexadecimal)
 {
     EXPECT_EQ(FindingOffsetText(0x123456789 + 4), "123456789");
