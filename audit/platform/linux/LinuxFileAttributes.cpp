@@ -1,11 +1,13 @@
 #include "audit/platform/linux/LinuxFileAttributes.h"
 #include "audit/platform/linux/TextFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -48,6 +50,23 @@ std::optional<std::uint32_t> ParseHexText(std::string_view text)
     if (digits == 0)
         return std::nullopt;
     return static_cast<std::uint32_t>(value);
+}
+
+// Whether the file has an extended attribute of this name, from one listing of its names; a
+// listing that fails says nothing, and the attribute is asked for.
+bool MayHaveXattr(const std::string& path, std::string_view name)
+{
+    char names[kXattrBuffer * 4];
+    const ssize_t length = ::listxattr(path.c_str(), names, sizeof names);
+    if (length < 0)
+        return true;
+    for (std::string_view rest(names, static_cast<std::size_t>(length)); !rest.empty();) {
+        const std::string_view listed = rest.substr(0, rest.find('\0'));
+        if (listed == name)
+            return true;
+        rest.remove_prefix(std::min(rest.size(), listed.size() + 1));
+    }
+    return false;
 }
 
 std::optional<std::uint32_t> VfatAttributes(const std::string& path)
@@ -116,25 +135,62 @@ std::uint32_t AttributesFromMode(unsigned mode, std::string_view fileName)
     return attributes;
 }
 
+LinuxFileAttributes::AttributeStore LinuxFileAttributes::AttributeStoreOfType(long fileSystemType)
+{
+    switch (static_cast<unsigned long>(fileSystemType)) {
+    case 0x4d44:   // msdos and vfat
+        return AttributeStore::FatIoctl;
+    case 0xEF53:       // ext2, ext3, ext4
+    case 0x58465342:   // xfs
+    case 0x9123683E:   // btrfs
+    case 0x01021994:   // tmpfs
+    case 0xF2F52010:   // f2fs
+    case 0x73717368:   // squashfs
+    case 0x2FC12FC1:   // zfs
+        return AttributeStore::UserAttribute;
+    default:
+        return AttributeStore::AnyAttribute;
+    }
+}
+
+LinuxFileAttributes::AttributeStore LinuxFileAttributes::StoreOf(dev_t device, const std::string& realPath) const
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto known = m_stores.find(device); known != m_stores.end())
+        return known->second;
+    struct statfs fileSystem {};
+    if (::statfs(realPath.c_str(), &fileSystem) != 0)
+        return AttributeStore::AnyAttribute;   // asked again next time
+    const AttributeStore store = AttributeStoreOfType(static_cast<long>(fileSystem.f_type));
+    m_stores.emplace(device, store);
+    return store;
+}
+
 std::uint32_t LinuxFileAttributes::GetFileAttributes(const std::string& realPath) const
 {
     struct stat info {};
     if (::stat(realPath.c_str(), &info) != 0)
         return kInvalidFileAttributes;
+    // Each attribute a file system cannot keep is a system call spared per file, and a scan
+    // asks about every file.
+    const AttributeStore store = StoreOf(info.st_dev, realPath);
     // Only regular files are opened for the ioctl: opening a device may act on it.
-    if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode) && store != AttributeStore::UserAttribute) {
         if (const auto vfat = VfatAttributes(realPath))
             return *vfat;
     }
-    if (const auto value = ReadXattr(realPath, "system.ntfs_attrib_be"))
-        if (const auto word = ParseNtfsAttribBigEndian(*value))
-            return *word;
-    if (const auto value = ReadXattr(realPath, "system.ntfs_attrib"))
-        if (const auto word = ParseNtfsAttribNative(*value))
-            return *word;
-    if (const auto value = ReadXattr(realPath, "user.DOSATTRIB"))
-        if (const auto word = ParseSambaDosAttrib(*value))
-            return *word;
+    if (store == AttributeStore::AnyAttribute) {
+        if (const auto value = ReadXattr(realPath, "system.ntfs_attrib_be"))
+            if (const auto word = ParseNtfsAttribBigEndian(*value))
+                return *word;
+        if (const auto value = ReadXattr(realPath, "system.ntfs_attrib"))
+            if (const auto word = ParseNtfsAttribNative(*value))
+                return *word;
+    }
+    if (store != AttributeStore::UserAttribute || MayHaveXattr(realPath, "user.DOSATTRIB"))
+        if (const auto value = ReadXattr(realPath, "user.DOSATTRIB"))
+            if (const auto word = ParseSambaDosAttrib(*value))
+                return *word;
     const std::size_t slash = realPath.find_last_of('/');
     return AttributesFromMode(info.st_mode,
                               slash == std::string::npos ? realPath : std::string_view(realPath).substr(slash + 1));

@@ -2,17 +2,37 @@
 
 #include "audit/platform/FileAttributes.h"
 
+#include <sys/types.h>
+
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace quernal {
 
 // The DOS attributes where the file system keeps them: the vfat attribute ioctl, the ntfs-3g
 // (and ntfs3) attribute word, Samba's DOSATTRIB. Elsewhere read-only means that no write bit is
 // set and hidden that the name starts with a dot; system and archive are never set there.
+// Safe to call from several threads at once.
 class LinuxFileAttributes : public FileAttributes {
 public:
     std::uint32_t GetFileAttributes(const std::string& realPath) const override;
+
+    // Where a file system can keep DOS attributes, by its type.
+    enum class AttributeStore {
+        FatIoctl,        // vfat and msdos: the attribute ioctl
+        AnyAttribute,    // ntfs-3g, ntfs3, FUSE and file systems not known here: every attribute is asked for
+        UserAttribute,   // a Linux file system: only Samba's user attribute can be there
+    };
+    static AttributeStore AttributeStoreOfType(long fileSystemType);
+
+private:
+    // A scan asks about thousands of files on a handful of devices.
+    AttributeStore StoreOf(dev_t device, const std::string& realPath) const;
+
+    mutable std::mutex m_mutex;
+    mutable std::unordered_map<dev_t, AttributeStore> m_stores;
 };
 
 // The ntfs-3g attribute words: "system.ntfs_attrib_be" is big-endian, "system.ntfs_attrib"

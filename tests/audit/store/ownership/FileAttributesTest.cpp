@@ -86,4 +86,16 @@ TEST(LinuxFileAttributes, SambaAttributeOfARealFileWinsOverTheModeRule)
     if (::setxattr(path.c_str(), "user.DOSATTRIB", "0x27", 4, 0) != 0)
         GTEST_SKIP() << "this file system keeps no user extended attributes (errno " << errno << ")";
     EXPECT_EQ(LinuxFileAttributes().GetFileAttributes(path), 0x27u);
+
+    // The attribute is found among others, and a file with only others falls to the mode rule.
+    const std::string tagged = folder.write("tagged.doc", "x");
+    ASSERT_EQ(::setxattr(tagged.c_str(), "user.comment", "DOSATTRIB", 9, 0), 0);
+    const std::string both = folder.write("both.doc", "x");
+    ASSERT_EQ(::setxattr(both.c_str(), "user.comment", "x", 1, 0), 0);
+    ASSERT_EQ(::setxattr(both.c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
+    ASSERT_EQ(::setxattr(both.c_str(), "user.DOSATTRIB2", "0x02", 4, 0), 0);
+    const LinuxFileAttributes attributes;
+    EXPECT_EQ(attributes.GetFileAttributes(tagged), 0u);
+    EXPECT_EQ(attributes.GetFileAttributes(both), 0x21u);
+    EXPECT_EQ(attributes.GetFileAttributes(path), 0x27u) << "asked again on the same device";
 }
