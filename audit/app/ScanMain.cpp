@@ -441,6 +441,8 @@ int main(int argc, char** argv)
         // The rows carry the identity the check gives; this one only names who asks.
         ScanRun run(host.For(programFolder, Identity{user, {}, computer}), state, observer);
         run.setIdentityCheck([&check] { return check.Identify(); });
+        // Nothing here shows how far a run has got, so the files are not counted first.
+        run.setCountFirst(false);
         if (options->jobs)
             run.setJobs(*options->jobs);
         if (options->seed)

@@ -310,15 +310,17 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                 throw RunFailure{};
             };
             FileWalker walker(patterns, selection.includeSubDirs, tick, retryFolder);
-            reachFolder(folder);
-            // The count applies the walk's own rule, so that it agrees with the files scanned.
-            m_observer.ShowCounting(true);
-            const FileCount count = walker.CountFiles(
-                folder, [&](const FileCount& sofar) { m_observer.ShowCountingProgress(sofar.files, sofar.bytes); });
-            summary.TotalBytes = count.bytes;
-            if (count.files > 0 || count.folders > 0)
-                m_observer.ShowCounts(count.files, count.bytes, count.folders > 0);
-            m_observer.ShowCounting(false);
+            if (m_countFirst) {
+                reachFolder(folder);
+                // The count applies the walk's own rule, so that it agrees with the files scanned.
+                m_observer.ShowCounting(true);
+                const FileCount count = walker.CountFiles(
+                    folder, [&](const FileCount& sofar) { m_observer.ShowCountingProgress(sofar.files, sofar.bytes); });
+                summary.TotalBytes = count.bytes;
+                if (count.files > 0 || count.folders > 0)
+                    m_observer.ShowCounts(count.files, count.bytes, count.folders > 0);
+                m_observer.ShowCounting(false);
+            }
 
             reachFolder(folder);
             walker.ScanFolderTree(

@@ -123,6 +123,9 @@ public:
     // seed over the same files gives the same rows.
     void setSeed(std::uint64_t seed) { m_seed = seed; }
     std::uint64_t seed() const { return m_seed; }
+    // Whether a folder's files are counted before they are scanned, for the progress a window
+    // shows (on by default); a run nobody watches spares that walk of the tree.
+    void setCountFirst(bool count) { m_countFirst = count; }
 
 private:
     RunEnvironment m_environment;
@@ -134,6 +137,7 @@ private:
     std::chrono::milliseconds m_commitAge{1000};
     int m_jobs;
     std::uint64_t m_seed;
+    bool m_countFirst = true;
 };
 
 } // namespace quernal
