@@ -178,6 +178,8 @@ private:
 
     std::int64_t MarkCleaned(const std::vector<RowKey>& gone)
     {
+        if (gone.empty())
+            return 0;
         for (std::size_t start = 0; start < gone.size(); start += m_request.batchRows) {
             const std::size_t end = std::min(gone.size(), start + m_request.batchRows);
             std::string digests = "{", occurrences = "{";
@@ -190,9 +192,13 @@ private:
                                 " (row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM"
                                 " unnest($2::text[], $3::integer[]) AS gone(d, o))",
                             {m_request.machineKey, digests + "}", occurrences + "}"});
-            m_ledger.Forget(m_name, std::vector<RowKey>(gone.begin() + static_cast<std::ptrdiff_t>(start),
-                                                        gone.begin() + static_cast<std::ptrdiff_t>(end)));
         }
+        // Stopped before this, the next sync finds the same rows gone and marks them again,
+        // which changes nothing in the store.
+        RowKeySet kept = m_ledger.Load(m_name);
+        for (const RowKey& key : gone)
+            kept.erase(key);
+        m_ledger.Replace(m_name, kept);
         return static_cast<std::int64_t>(gone.size());
     }
 
@@ -246,8 +252,10 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     SyncSummary summary;
     for (const FleetTable& entry : FleetTables()) {
         auto file = files.find(entry.db);
-        if (file == files.end())
+        if (file == files.end()) {
             file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
+            SyncLedger::TakeOverEarlierRecord(file->second);
+        }
         summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults).Run());
     }
     store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});

@@ -85,7 +85,7 @@ void ForgetLedger(const std::string& folder)
 {
     for (AuditDb db : kAllAuditDbs) {
         Database file = OpenAuditDatabase(folder, db);
-        file.execute("DELETE FROM FleetSent");
+        file.execute("DELETE FROM FleetSentKeys");
     }
 }
 
