@@ -8,11 +8,15 @@
 #include "audit/store/AuditDatabases.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace quernal {
 
 namespace {
+
+// What a batch gathers before the server gets it: enough that each send is worth its call.
+constexpr std::size_t kStreamBytes = 256 * 1024;
 
 bool IsNumber(FieldKind kind)
 {
@@ -102,6 +106,13 @@ private:
 
     void AddToBatch(const RowKey& key)
     {
+        if (!m_transaction) {
+            // The batch's rows stream into the table as they are made; the server takes them in
+            // while this side reads and digests the next ones.
+            m_transaction.emplace(m_store);
+            m_store.execute("SAVEPOINT straight_in");
+            m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
+        }
         CopyRow row(m_batch);
         row.text(m_request.machineKey);
         row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
@@ -127,32 +138,35 @@ private:
         }
         row.end();
         m_keys.push_back(key);
+        if (m_batch.size() - m_streamed >= kStreamBytes) {
+            m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
+            m_streamed = m_batch.size();
+        }
     }
 
     std::int64_t SendBatch()
     {
-        {
-            StoreConnection::Transaction transaction(m_store);
-            if (!CopyStraightIn()) {
-                m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
-                                m_columns + " FROM " + m_storeTable + " WITH NO DATA");
-                m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
-                // A row the store has already is kept as it is; one it had marked as cleaned is
-                // held by this PC again (an equal row came back), so it is live again.
-                m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
-                                " FROM " + m_stage +
-                                " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
-                                " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
-            }
-            if (m_faults.batchCopied)
-                m_faults.batchCopied(m_name);
-            transaction.commit();
+        if (!EndStraightCopy()) {
+            m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                            m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+            m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
+            // A row the store has already is kept as it is; one it had marked as cleaned is
+            // held by this PC again (an equal row came back), so it is live again.
+            m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
+                            " FROM " + m_stage +
+                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
+                            " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
         }
+        if (m_faults.batchCopied)
+            m_faults.batchCopied(m_name);
+        m_transaction->commit();
+        m_transaction.reset();
         if (m_faults.batchCommitted)
             m_faults.batchCommitted(m_name);
         m_ledger.Record(m_name, m_keys);
         const auto sent = static_cast<std::int64_t>(m_keys.size());
         m_batch.clear();
+        m_streamed = 0;
         m_keys.clear();
         return sent;
     }
@@ -161,11 +175,11 @@ private:
     // table. When it holds one already (a batch whose commit was not recorded here before an
     // interruption, or an equal row that came back after cleaning), the batch takes the way
     // through the staging table instead. False then, with nothing of the batch kept.
-    bool CopyStraightIn()
+    bool EndStraightCopy()
     {
-        m_store.execute("SAVEPOINT straight_in");
         try {
-            m_store.copyIn("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN", m_batch);
+            m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
+            m_store.endCopy();
         } catch (const FleetError& error) {
             if (error.sqlState() != kUniqueViolation)
                 throw;
@@ -214,7 +228,11 @@ private:
     std::string m_columns;
     std::vector<std::optional<std::string>> m_values;
     RowDigest m_digest{};
+    // The open batch: its store transaction, its rows in COPY text, how much of that the
+    // server has, and the rows' keys.
+    std::optional<StoreConnection::Transaction> m_transaction;
     std::string m_batch;
+    std::size_t m_streamed = 0;
     std::vector<RowKey> m_keys;
 };
 
