@@ -52,7 +52,8 @@ public:
                 const std::string& target, const SyncFaultPoints& faults)
         : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
           m_name(entry.local->name), m_storeTable(std::string(kFleetSchema) + "." + QuotedIdentifier(FleetName(m_name))),
-          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry))
+          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry)),
+          m_computerName(ValidUtf8(request.computerName))
     {
     }
 
@@ -118,7 +119,7 @@ private:
         row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
         row.text(std::to_string(key.occurrence));
         if (!m_entry.hasCompId)
-            row.text(ValidUtf8(m_request.computerName));
+            row.text(m_computerName);
         for (const std::optional<std::string>& value : m_values) {
             if (!value)
                 row.null();
@@ -226,6 +227,7 @@ private:
     std::string m_storeTable;
     std::string m_stage;
     std::string m_columns;
+    std::string m_computerName;   // as the store takes it
     std::vector<std::optional<std::string>> m_values;
     RowDigest m_digest{};
     // The open batch: its store transaction, its rows in COPY text, how much of that the
