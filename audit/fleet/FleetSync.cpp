@@ -268,6 +268,11 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     if (locked.text(0, 0) != "t")
         throw FleetError("Another sync of this PC's rows (machine key " + request.machineKey +
                          ") is running. Try again when it has ended.");
+    // A batch is recorded here as sent once its commit returns, so the commit must be on the
+    // server's disk by then: a store that commits without waiting would lose, in a crash,
+    // rows that no later sync sends again. Such a store waits for this session's commits.
+    store.execute("SELECT set_config('synchronous_commit', 'local', false)"
+                  " WHERE current_setting('synchronous_commit') = 'off'");
     std::map<AuditDb, Database> files;
     SyncSummary summary;
     for (const FleetTable& entry : FleetTables()) {

@@ -263,6 +263,30 @@ TEST_F(FleetSyncTest, ThePerRowRecordOfAnEarlierVersionIsTakenOver)
     EXPECT_EQ(central("filelog", "pc-a"), tqxtest::LocalRows(folder, AuditDb::Log, "FileLog"));
 }
 
+// The PC records a batch as sent once the commit returns; on a store set to commit without
+// waiting for its disk, the sync's own commits still wait.
+TEST_F(FleetSyncTest, CommitsWaitForTheDiskEvenWhereTheStoreSaysNotTo)
+{
+    tqxtest::FillAuditTrail(folder, 2);
+    {
+        StoreConnection store = connect();
+        store.execute("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET synchronous_commit = off', "
+                      "current_database()); END$$");
+        store.execute("CREATE TABLE public.commit_setting (value text)");
+        store.execute("CREATE FUNCTION public.note_commit_setting() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                      "INSERT INTO public.commit_setting VALUES (current_setting('synchronous_commit')); "
+                      "RETURN NULL; END$$");
+        store.execute("CREATE TRIGGER note AFTER INSERT ON quernal.filelog FOR EACH STATEMENT EXECUTE FUNCTION "
+                      "public.note_commit_setting()");
+    }
+    StoreConnection store = connect();
+    ASSERT_EQ(store.execute("SHOW synchronous_commit").text(0, 0), "off");
+    SyncToFleet(store, request("pc-a"));
+    StoreResult noted = store.execute("SELECT DISTINCT value FROM public.commit_setting");
+    ASSERT_EQ(noted.rows(), 1);
+    EXPECT_EQ(noted.text(0, 0), "local");
+}
+
 TEST_F(FleetSyncTest, ASecondSyncOfTheSamePcWaitsForNothingAndSaysSo)
 {
     tqxtest::FillAuditTrail(folder, 2);
