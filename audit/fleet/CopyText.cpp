@@ -56,25 +56,31 @@ void CopyRow::separate()
 void CopyRow::text(std::string_view text)
 {
     separate();
-    std::string& line = m_batch;
-    for (char c : text) {
-        switch (c) {
+    // Runs of characters that need no escape go in whole.
+    std::size_t plainFrom = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char* escape = nullptr;
+        switch (text[at]) {
         case '\\':
-            line += "\\\\";
+            escape = "\\\\";
             break;
         case '\t':
-            line += "\\t";
+            escape = "\\t";
             break;
         case '\n':
-            line += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            line += "\\r";
+            escape = "\\r";
             break;
         default:
-            line += c;
+            continue;
         }
+        m_batch.append(text.substr(plainFrom, at - plainFrom));
+        m_batch += escape;
+        plainFrom = at + 1;
     }
+    m_batch.append(text.substr(plainFrom));
 }
 
 void CopyRow::null()
@@ -98,6 +104,11 @@ void CopyRow::bytes(std::string_view bytes)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
+        // Nearly every path and field is plain ASCII.
+        if (const auto byte = static_cast<unsigned char>(text[at]); byte != 0 && byte < 0x80) {
+            ++at;
+            continue;
+        }
         const std::size_t length = SequenceLength(text, at);
         if (length == 0)
             return false;

@@ -8,11 +8,15 @@
 #include "audit/store/AuditDatabases.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace quernal {
 
 namespace {
+
+// What a batch gathers before the server gets it: enough that each send is worth its call.
+constexpr std::size_t kStreamBytes = 256 * 1024;
 
 bool IsNumber(FieldKind kind)
 {
@@ -48,7 +52,8 @@ public:
                 const std::string& target, const SyncFaultPoints& faults)
         : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
           m_name(entry.local->name), m_storeTable(std::string(kFleetSchema) + "." + QuotedIdentifier(FleetName(m_name))),
-          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry))
+          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry)),
+          m_computerName(ValidUtf8(request.computerName))
     {
     }
 
@@ -102,12 +107,19 @@ private:
 
     void AddToBatch(const RowKey& key)
     {
+        if (!m_transaction) {
+            // The batch's rows stream into the table as they are made; the server takes them in
+            // while this side reads and digests the next ones.
+            m_transaction.emplace(m_store);
+            m_store.execute("SAVEPOINT straight_in");
+            m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
+        }
         CopyRow row(m_batch);
         row.text(m_request.machineKey);
         row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
         row.text(std::to_string(key.occurrence));
         if (!m_entry.hasCompId)
-            row.text(ValidUtf8(m_request.computerName));
+            row.text(m_computerName);
         for (const std::optional<std::string>& value : m_values) {
             if (!value)
                 row.null();
@@ -127,32 +139,35 @@ private:
         }
         row.end();
         m_keys.push_back(key);
+        if (m_batch.size() - m_streamed >= kStreamBytes) {
+            m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
+            m_streamed = m_batch.size();
+        }
     }
 
     std::int64_t SendBatch()
     {
-        {
-            StoreConnection::Transaction transaction(m_store);
-            if (!CopyStraightIn()) {
-                m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
-                                m_columns + " FROM " + m_storeTable + " WITH NO DATA");
-                m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
-                // A row the store has already is kept as it is; one it had marked as cleaned is
-                // held by this PC again (an equal row came back), so it is live again.
-                m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
-                                " FROM " + m_stage +
-                                " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
-                                " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
-            }
-            if (m_faults.batchCopied)
-                m_faults.batchCopied(m_name);
-            transaction.commit();
+        if (!EndStraightCopy()) {
+            m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                            m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+            m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
+            // A row the store has already is kept as it is; one it had marked as cleaned is
+            // held by this PC again (an equal row came back), so it is live again.
+            m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
+                            " FROM " + m_stage +
+                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
+                            " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
         }
+        if (m_faults.batchCopied)
+            m_faults.batchCopied(m_name);
+        m_transaction->commit();
+        m_transaction.reset();
         if (m_faults.batchCommitted)
             m_faults.batchCommitted(m_name);
         m_ledger.Record(m_name, m_keys);
         const auto sent = static_cast<std::int64_t>(m_keys.size());
         m_batch.clear();
+        m_streamed = 0;
         m_keys.clear();
         return sent;
     }
@@ -161,11 +176,11 @@ private:
     // table. When it holds one already (a batch whose commit was not recorded here before an
     // interruption, or an equal row that came back after cleaning), the batch takes the way
     // through the staging table instead. False then, with nothing of the batch kept.
-    bool CopyStraightIn()
+    bool EndStraightCopy()
     {
-        m_store.execute("SAVEPOINT straight_in");
         try {
-            m_store.copyIn("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN", m_batch);
+            m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
+            m_store.endCopy();
         } catch (const FleetError& error) {
             if (error.sqlState() != kUniqueViolation)
                 throw;
@@ -178,6 +193,8 @@ private:
 
     std::int64_t MarkCleaned(const std::vector<RowKey>& gone)
     {
+        if (gone.empty())
+            return 0;
         for (std::size_t start = 0; start < gone.size(); start += m_request.batchRows) {
             const std::size_t end = std::min(gone.size(), start + m_request.batchRows);
             std::string digests = "{", occurrences = "{";
@@ -190,9 +207,13 @@ private:
                                 " (row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM"
                                 " unnest($2::text[], $3::integer[]) AS gone(d, o))",
                             {m_request.machineKey, digests + "}", occurrences + "}"});
-            m_ledger.Forget(m_name, std::vector<RowKey>(gone.begin() + static_cast<std::ptrdiff_t>(start),
-                                                        gone.begin() + static_cast<std::ptrdiff_t>(end)));
         }
+        // Stopped before this, the next sync finds the same rows gone and marks them again,
+        // which changes nothing in the store.
+        RowKeySet kept = m_ledger.Load(m_name);
+        for (const RowKey& key : gone)
+            kept.erase(key);
+        m_ledger.Replace(m_name, kept);
         return static_cast<std::int64_t>(gone.size());
     }
 
@@ -206,9 +227,14 @@ private:
     std::string m_storeTable;
     std::string m_stage;
     std::string m_columns;
+    std::string m_computerName;   // as the store takes it
     std::vector<std::optional<std::string>> m_values;
     RowDigest m_digest{};
+    // The open batch: its store transaction, its rows in COPY text, how much of that the
+    // server has, and the rows' keys.
+    std::optional<StoreConnection::Transaction> m_transaction;
     std::string m_batch;
+    std::size_t m_streamed = 0;
     std::vector<RowKey> m_keys;
 };
 
@@ -242,12 +268,19 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     if (locked.text(0, 0) != "t")
         throw FleetError("Another sync of this PC's rows (machine key " + request.machineKey +
                          ") is running. Try again when it has ended.");
+    // A batch is recorded here as sent once its commit returns, so the commit must be on the
+    // server's disk by then: a store that commits without waiting would lose, in a crash,
+    // rows that no later sync sends again. Such a store waits for this session's commits.
+    store.execute("SELECT set_config('synchronous_commit', 'local', false)"
+                  " WHERE current_setting('synchronous_commit') = 'off'");
     std::map<AuditDb, Database> files;
     SyncSummary summary;
     for (const FleetTable& entry : FleetTables()) {
         auto file = files.find(entry.db);
-        if (file == files.end())
+        if (file == files.end()) {
             file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
+            SyncLedger::TakeOverEarlierRecord(file->second);
+        }
         summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults).Run());
     }
     store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});

@@ -15,7 +15,7 @@ struct SyncRequest {
     // The comp_id of the rows of tables that carry no Comp_ID of their own (FileInfo, PCInfo...).
     std::string computerName;
     // Rows per batch: one store transaction, one short local read and one ledger commit each.
-    std::size_t batchRows = 5000;
+    std::size_t batchRows = 20000;
 };
 
 struct TableSync {

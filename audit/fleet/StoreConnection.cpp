@@ -136,9 +136,26 @@ StoreResult StoreConnection::execute(const std::string& sql, const std::vector<s
 
 void StoreConnection::copyIn(const std::string& copySql, std::string_view data)
 {
+    beginCopy(copySql);
+    putCopyData(data);
+    endCopy();
+}
+
+void StoreConnection::beginCopy(const std::string& copySql)
+{
     checked(PQexec(m_connection, copySql.c_str()), "the start of a batch");
-    if (PQputCopyData(m_connection, data.data(), static_cast<int>(data.size())) != 1 ||
-        PQputCopyEnd(m_connection, nullptr) != 1)
+}
+
+void StoreConnection::putCopyData(std::string_view data)
+{
+    if (PQputCopyData(m_connection, data.data(), static_cast<int>(data.size())) != 1)
+        throw FleetError("The connection to the fleet store was lost while sending a batch: " +
+                         ConnectionMessage(m_connection) + "\nThe next sync resumes where this one stopped.");
+}
+
+void StoreConnection::endCopy()
+{
+    if (PQputCopyEnd(m_connection, nullptr) != 1)
         throw FleetError("The connection to the fleet store was lost while sending a batch: " +
                          ConnectionMessage(m_connection) + "\nThe next sync resumes where this one stopped.");
     checked(PQgetResult(m_connection), "a batch of rows");

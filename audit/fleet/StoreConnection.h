@@ -46,6 +46,12 @@ public:
     StoreResult execute(const std::string& sql, const std::vector<std::optional<std::string>>& values);
     // Runs a COPY ... FROM STDIN statement and feeds it data in COPY text format.
     void copyIn(const std::string& copySql, std::string_view data);
+    // The same in steps, so that the server takes in the first rows while later ones are
+    // still being made: begin, any number of puts of whole or partial lines, end. The
+    // server's refusal of a row comes at the end.
+    void beginCopy(const std::string& copySql);
+    void putCopyData(std::string_view data);
+    void endCopy();
 
     // Groups statements; rolls back unless commit() is called.
     class Transaction {

@@ -8,21 +8,28 @@
 
 namespace quernal {
 
-// The record in a local file (its FleetSent table) of which of the file's rows one fleet
-// store holds for one machine key. It is written only after the store has committed the
-// rows, so after any interruption it names no row the store lacks; rows sent but not yet
-// recorded are sent again and the store keeps one of each.
+// The record in a local file (its FleetSentKeys table) of which of the file's rows one fleet
+// store holds for one machine key: one row per batch the store committed, with the batch's
+// keys packed together, so recording a batch is one small write. It is written only after the
+// store has committed the rows, so after any interruption it names no row the store lacks;
+// rows sent but not yet recorded are sent again and the store keeps one of each.
 class SyncLedger {
 public:
     // target: the store's identity and the machine key, so another store or key starts afresh.
     SyncLedger(Database& file, std::string target) : m_file(file), m_target(std::move(target)) {}
 
+    // Earlier versions kept one row per sent row (table FleetSent); their record, of every
+    // store and key, moves into the packed form in one transaction, so a PC that synced
+    // before sends none of those rows again.
+    static void TakeOverEarlierRecord(Database& file);
+
     RowKeySet Load(const char* table);
     void Record(const char* table, const std::vector<RowKey>& keys);
-    void Forget(const char* table, const std::vector<RowKey>& keys);
+    // The table's record becomes exactly these keys: what is left once rows the PC no longer
+    // holds have been marked cleaned in the store.
+    void Replace(const char* table, const RowKeySet& keys);
 
 private:
-    void Change(const char* sql, const char* table, const std::vector<RowKey>& keys);
     Database& m_file;
     std::string m_target;
 };

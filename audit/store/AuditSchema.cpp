@@ -16,13 +16,14 @@ constexpr FieldKind L = FieldKind::Long;
 constexpr FieldKind I = FieldKind::Integer;
 constexpr FieldKind B = FieldKind::YesNo;
 
-// What quernal-sync has sent from this file's tables to a fleet store, one row per sent row:
-// the store and machine it went to, the table, the row's content digest and its occurrence
-// among equal rows. Kept in the file whose rows it names, so a copied folder carries it along.
-const TableDef kFleetSent{"FleetSent", {{"Target", FieldKind::Path}, {"TableName", FieldKind::Text},
-                                        {"Digest", FieldKind::Path}, {"Occurrence", FieldKind::Long}},
+// What quernal-sync has sent from this file's tables to a fleet store: per batch the store
+// committed, the store and machine it went to, the table, and the batch's row keys packed in
+// one BLOB (kept in a TEXT column, which stores a BLOB as it is). Kept in the file whose rows
+// it names, so a copied folder carries it along.
+const TableDef kFleetSent{"FleetSentKeys", {{"Target", FieldKind::Path}, {"TableName", FieldKind::Text},
+                                            {"Keys", FieldKind::Path}},
                           true};
-const IndexDef kFleetSentTarget{"FleetSent_Target", "FleetSent", "Target, TableName, Digest, Occurrence"};
+const IndexDef kFleetSentTarget{"FleetSentKeys_Target", "FleetSentKeys", "Target, TableName"};
 
 const DatabaseSchema kTqx{
     {

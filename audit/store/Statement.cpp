@@ -94,6 +94,13 @@ Statement& Statement::bindTextInPlace(int index, std::string_view text)
     return *this;
 }
 
+Statement& Statement::bindBlob(int index, std::string_view bytes)
+{
+    if (int rc = sqlite3_bind_blob64(m_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT); rc != SQLITE_OK)
+        fail("cannot bind a value to", rc);
+    return *this;
+}
+
 bool Statement::step()
 {
     int rc = sqlite3_step(m_stmt);
@@ -148,6 +155,14 @@ std::string Statement::columnText(int column) const
     if (!text)
         return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
+std::string Statement::columnBlob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(m_stmt, column);
+    if (!bytes)
+        return {};
+    return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::int64_t Statement::columnInteger(int column) const

@@ -32,6 +32,7 @@ public:
     Statement& bindText(int index, std::string_view text);
     // The same without a copy: the text must stay as it is until the statement is reset.
     Statement& bindTextInPlace(int index, std::string_view text);
+    Statement& bindBlob(int index, std::string_view bytes);
     Statement& reset();
 
     // Steps once; true while a row is available.
@@ -45,6 +46,8 @@ public:
     FieldValue column(int column) const;
     std::string columnText(int column) const;
     std::int64_t columnInteger(int column) const;
+    // The bytes of a BLOB value as they are stored.
+    std::string columnBlob(int column) const;
     // The table and field a result column comes straight from; empty for expressions.
     std::string columnOriginTable(int column) const;
     std::string columnOriginField(int column) const;

@@ -85,7 +85,7 @@ void ForgetLedger(const std::string& folder)
 {
     for (AuditDb db : kAllAuditDbs) {
         Database file = OpenAuditDatabase(folder, db);
-        file.execute("DELETE FROM FleetSent");
+        file.execute("DELETE FROM FleetSentKeys");
     }
 }
 
@@ -229,7 +229,9 @@ BENCHMARK(BM_FleetReport)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(
 int main(int argc, char** argv)
 {
     std::string whyNot;
-    std::unique_ptr<tqxtest::PostgresServer> server = tqxtest::PostgresServer::Start(whyNot);
+    // The memory and checkpoint spacing that README.md's server set-up gives a fleet store.
+    std::unique_ptr<tqxtest::PostgresServer> server =
+        tqxtest::PostgresServer::Start(whyNot, {"shared_buffers=2GB", "max_wal_size=8GB"});
     if (!server) {
         std::cout << "bench_fleet_sync: skipped, no PostgreSQL server to sync into: " << whyNot << "\n";
         return 0;

@@ -72,7 +72,7 @@ int Wait(pid_t child)
 
 } // namespace
 
-std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot)
+std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot, const std::vector<std::string>& settings)
 {
     if (access((kBin + "initdb").c_str(), X_OK) != 0 || access((kBin + "postgres").c_str(), X_OK) != 0) {
         whyNot = "no PostgreSQL 15 server in " + kBin + " (Debian package postgresql)";
@@ -95,10 +95,11 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot)
         return nullptr;
     }
     // Durability does not matter for a throwaway server; speed does.
-    server->m_server = Launch(account,
-                              {kBin + "postgres", "-D", folder + "data", "-k", folder, "-c", "listen_addresses=",
-                               "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
-                              log, true);
+    std::vector<std::string> arguments{kBin + "postgres", "-D", folder + "data", "-k", folder, "-c", "listen_addresses=",
+                                       "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"};
+    for (const std::string& setting : settings)
+        arguments.insert(arguments.end(), {"-c", setting});
+    server->m_server = Launch(account, arguments, log, true);
     const std::string probe = server->Url("postgres");
     for (int attempt = 0; attempt < 600; ++attempt) {
         if (PQping(probe.c_str()) == PQPING_OK)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace tqxtest {
@@ -16,8 +17,8 @@ namespace tqxtest {
 class PostgresServer {
 public:
     // The server, or nothing with the reason in whyNot (the packages are missing, or it did
-    // not come up).
-    static std::unique_ptr<PostgresServer> Start(std::string& whyNot);
+    // not come up). settings: "name=value" server settings on top of the throwaway ones.
+    static std::unique_ptr<PostgresServer> Start(std::string& whyNot, const std::vector<std::string>& settings = {});
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;

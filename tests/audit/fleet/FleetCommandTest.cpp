@@ -24,7 +24,7 @@ protected:
         tqxtest::PostgresServer& server = *tqxtest::PostgresEnvironment::Instance().server();
         return server.Url(server.CreateDatabase());
     }
-    std::int64_t ledgerRows() const { return tqxtest::LocalRows(folder, AuditDb::Log, "FleetSent"); }
+    std::int64_t ledgerRows() const { return tqxtest::LocalRows(folder, AuditDb::Log, "FleetSentKeys"); }
 
     tqxtest::TempFolder dead;   // a socket folder where no server listens
 };

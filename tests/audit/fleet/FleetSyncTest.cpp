@@ -218,6 +218,75 @@ TEST_F(FleetSyncTest, CleaningAndRescansMarkRowsCleanedInsteadOfLosingThem)
     EXPECT_EQ(sync(request("pc-a", 4)).sent(), 0);
 }
 
+// Earlier versions recorded what was sent one row per key in table FleetSent. A PC that synced
+// with one resumes from that record: nothing goes out twice, a damaged entry only sends its row
+// again, and the record still tells which rows cleaning removed.
+TEST_F(FleetSyncTest, ThePerRowRecordOfAnEarlierVersionIsTakenOver)
+{
+    tqxtest::FillAuditTrail(folder, 10);
+    sync(request("pc-a"));
+    StoreConnection store = connect();
+    const std::string target = FleetStoreId(store) + "/pc-a";
+    for (AuditDb db : {AuditDb::Log, AuditDb::TqxAudit, AuditDb::Tqx, AuditDb::SysInfo}) {
+        Database file = folder.open(db);
+        file.execute("DELETE FROM FleetSentKeys");
+        file.execute("CREATE TABLE FleetSent (Target TEXT, TableName TEXT COLLATE NOCASE, Digest TEXT, "
+                     "Occurrence INTEGER)");
+        for (const LocalTable& table : kTables) {
+            if (table.db != db)
+                continue;
+            StoreResult keys = store.execute(std::string("SELECT encode(row_digest, 'hex'), occurrence FROM quernal.") +
+                                             table.central + " WHERE machine_key = 'pc-a' ORDER BY rowid");
+            for (int row = 0; row < keys.rows(); ++row) {
+                const bool damaged = std::string(table.local) == "FileInfo" && row == 0;
+                file.statement("INSERT INTO FleetSent VALUES (?1, ?2, ?3, ?4)")
+                    .bindAll({FieldValue(target), FieldValue(table.local),
+                              FieldValue(damaged ? "not a digest" : keys.text(row, 0)),
+                              FieldValue(static_cast<std::int64_t>(std::stoll(keys.text(row, 1))))})
+                    .run();
+            }
+        }
+    }
+
+    const SyncSummary resumed = sync(request("pc-a"));
+    EXPECT_EQ(resumed.sent(), 1) << "only the row of the damaged entry goes out again";
+    EXPECT_EQ(resumed.cleaned(), 0);
+    expectStoreMatchesLocal(folder, "pc-a");
+    for (AuditDb db : {AuditDb::Log, AuditDb::TqxAudit, AuditDb::Tqx, AuditDb::SysInfo})
+        EXPECT_FALSE(folder.open(db).hasTable("FleetSent"));
+    EXPECT_EQ(sync(request("pc-a")).sent(), 0);
+
+    folder.open(AuditDb::Log).execute("DELETE FROM FileLog WHERE Fname = '/data/file3.doc'");
+    const SyncSummary cleaned = sync(request("pc-a"));
+    EXPECT_EQ(cleaned.sent(), 0);
+    EXPECT_EQ(cleaned.cleaned(), 3);
+    EXPECT_EQ(central("filelog", "pc-a"), tqxtest::LocalRows(folder, AuditDb::Log, "FileLog"));
+}
+
+// The PC records a batch as sent once the commit returns; on a store set to commit without
+// waiting for its disk, the sync's own commits still wait.
+TEST_F(FleetSyncTest, CommitsWaitForTheDiskEvenWhereTheStoreSaysNotTo)
+{
+    tqxtest::FillAuditTrail(folder, 2);
+    {
+        StoreConnection store = connect();
+        store.execute("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET synchronous_commit = off', "
+                      "current_database()); END$$");
+        store.execute("CREATE TABLE public.commit_setting (value text)");
+        store.execute("CREATE FUNCTION public.note_commit_setting() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                      "INSERT INTO public.commit_setting VALUES (current_setting('synchronous_commit')); "
+                      "RETURN NULL; END$$");
+        store.execute("CREATE TRIGGER note AFTER INSERT ON quernal.filelog FOR EACH STATEMENT EXECUTE FUNCTION "
+                      "public.note_commit_setting()");
+    }
+    StoreConnection store = connect();
+    ASSERT_EQ(store.execute("SHOW synchronous_commit").text(0, 0), "off");
+    SyncToFleet(store, request("pc-a"));
+    StoreResult noted = store.execute("SELECT DISTINCT value FROM public.commit_setting");
+    ASSERT_EQ(noted.rows(), 1);
+    EXPECT_EQ(noted.text(0, 0), "local");
+}
+
 TEST_F(FleetSyncTest, ASecondSyncOfTheSamePcWaitsForNothingAndSaysSo)
 {
     tqxtest::FillAuditTrail(folder, 2);

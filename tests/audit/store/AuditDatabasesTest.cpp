@@ -240,7 +240,7 @@ TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndIndexesAndKeepsItsRows)
     {
         Database log = folder.open(AuditDb::Log);
         log.execute("DROP TABLE ScanErrors");
-        log.execute("DROP TABLE FleetSent");
+        log.execute("DROP TABLE FleetSentKeys");
         log.execute("DROP TABLE FilesDiag");
         log.execute("CREATE TABLE FilesDiag (Fname TEXT COLLATE NOCASE, Positive INTEGER, User_ID TEXT COLLATE NOCASE, "
                     "Auth_Code TEXT COLLATE NOCASE, Comp_ID TEXT COLLATE NOCASE, Date_Time TEXT COLLATE NOCASE, "
@@ -252,9 +252,9 @@ TEST(AuditDatabases, AnEarlierFileGetsTheNewTableAndIndexesAndKeepsItsRows)
     Statement index = log.prepare("SELECT sql FROM sqlite_master WHERE name = 'FilesDiag_Fname_Exact'");
     ASSERT_TRUE(index.step());
     EXPECT_THAT(index.columnText(0), HasSubstr("COLLATE BINARY"));
-    EXPECT_TRUE(log.hasTable("FleetSent"));
+    EXPECT_TRUE(log.hasTable("FleetSentKeys"));
     Statement added = log.prepare("SELECT count(*) FROM sqlite_master WHERE name IN ('FilesDiag_Fname', "
-                                  "'FilesDiag_Positive', 'FleetSent_Target')");
+                                  "'FilesDiag_Positive', 'FleetSentKeys_Target')");
     ASSERT_TRUE(added.step());
     EXPECT_EQ(added.columnInteger(0), 3) << "the indexes a file made earlier lacks are added, with a new table's own";
     Statement rows = log.prepare("SELECT count(*) FROM FilesDiag WHERE Fname = '/a/Report.doc' COLLATE BINARY");
