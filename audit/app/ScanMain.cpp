@@ -4,12 +4,10 @@
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
 #include "audit/detect/Pattern.h"
-#include "audit/fleet/FleetError.h"
-#include "audit/fleet/FleetSyncCommand.h"
-#include "audit/fleet/MachineKey.h"
-#include "audit/fleet/StoreUrl.h"
+#include "audit/platform/ProgramLauncher.h"
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxLocaleSettings.h"
+#include "audit/platform/linux/LinuxProgramLauncher.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/HostRunEnvironment.h"
@@ -34,6 +32,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -83,8 +82,9 @@ void PrintUsage(std::ostream& out)
            "--seed     the seed the findings' link dates are drawn from (0 to 18446744073709551615;\n"
            "           default: a random one, printed in the summary line): the same seed over the\n"
            "           same files gives the same records and lines.\n"
-           "--store    after the run, send this PC's records to the fleet store as quernal-sync\n"
-           "           --store URL does (see quernal-sync --help; the machine key comes from\n"
+           "--store    after the run, send this PC's records to the fleet store: runs quernal-sync\n"
+           "           --store URL, from this program's folder, with the same program folder and\n"
+           "           computer (see quernal-sync --help; the machine key comes from\n"
            "           $TQX_MACHINE_KEY, else /etc/machine-id). Its lines go to standard error.\n"
            "\n"
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
@@ -363,12 +363,30 @@ std::string UtcTimeText(std::chrono::system_clock::time_point when)
     return text;
 }
 
+// The fleet's client library takes longer to load than a small scan takes, so the sync is
+// quernal-sync's, run beside this program; its lines go to standard error, as standard output
+// holds the run's. Returns its exit code, or nothing when it could not be run (said on stderr).
+std::optional<int> RunSync(const std::string& url, const std::string& programFolder, const std::string& computer,
+                           bool checkOnly)
+{
+    std::vector<std::string> arguments{"--store", url, "--program-folder", programFolder, "--computer", computer};
+    if (checkOnly)
+        arguments.push_back("--check");
+    std::string error;
+    const std::optional<int> exitCode =
+        RunToEnd(OwnExecutableFolder() + "quernal-sync", arguments, STDERR_FILENO, error);
+    if (!exitCode)
+        std::cerr << "quernal-scan: cannot run the sync: " << error << "\n";
+    return exitCode;
+}
+
 // The run's records are complete whatever the store answers: a failed sync changes only a
 // clean result.
-int SyncAfterRun(const std::string& url, const SyncRequest& request, int runResult)
+int SyncAfterRun(const std::string& url, const std::string& programFolder, const std::string& computer,
+                 int runResult)
 {
-    const SyncOutcome outcome = RunFleetSync(url, request, "quernal-scan", std::cerr, std::cerr);
-    return outcome == SyncOutcome::Done || runResult != kDone ? runResult : kSyncFailed;
+    const std::optional<int> synced = RunSync(url, programFolder, computer, false);
+    return (synced && *synced == 0) || runResult != kDone ? runResult : kSyncFailed;
 }
 
 } // namespace
@@ -413,16 +431,11 @@ int main(int argc, char** argv)
     const LinuxSystemValues system;
     const std::string computer = NormaliseId(options->computer ? *options->computer : system.ComputerName());
     const std::string programFolder = ResolveProgramFolder();
-    SyncRequest sync{programFolder, {}, computer};
+    // A URL or machine key the sync would refuse is refused before the run.
     if (options->store) {
-        try {
-            if (const std::string problem = StoreUrlProblem(*options->store); !problem.empty())
-                throw FleetError(problem);
-            sync.machineKey = ResolveMachineKey(std::nullopt);
-        } catch (const FleetError& error) {
-            std::cerr << "quernal-scan: " << error.what() << "\n";
+        const std::optional<int> checked = RunSync(*options->store, programFolder, computer, true);
+        if (!checked || *checked != 0)
             return kBadArguments;
-        }
     }
     std::set<std::string> baseline;
     if (options->baseline) {
@@ -501,7 +514,7 @@ int main(int argc, char** argv)
                            : options->failOnNew && sarif.NewResults() > 0    ? kNewFindings
                            : stored.unreadableFiles + stored.unreadableFolders > 0 ? kUnreadableItems
                                                                              : kDone;
-        return options->store ? SyncAfterRun(*options->store, sync, result) : result;
+        return options->store ? SyncAfterRun(*options->store, programFolder, computer, result) : result;
     } catch (const InvalidPattern& error) {
         std::cerr << "quernal-scan: " << error.what() << "\n";
         return kBadArguments;

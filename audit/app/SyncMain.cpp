@@ -24,7 +24,8 @@ constexpr int kLocalFilesFailed = 3;
 
 void PrintUsage(std::ostream& out)
 {
-    out << "Usage: quernal-sync --store URL [--program-folder DIR] [--machine-key KEY]\n"
+    out << "Usage: quernal-sync --store URL [--program-folder DIR] [--machine-key KEY] [--computer ID]\n"
+           "                    [--check]\n"
            "\n"
            "Sends this PC's audit rows (FilesDiag, FileLog, ScanErrors, FileInfo, FileComp, SDate,\n"
            "PCInfo, DriveInfo) that the fleet store does not hold yet, in batches of one transaction\n"
@@ -48,6 +49,9 @@ void PrintUsage(std::ostream& out)
            "               else /etc/machine-id). A cloned PC shares its original's machine id:\n"
            "               give it a key of its own, or its rows are taken for the original's.\n"
            "               1-64 letters, digits, \".\", \"_\" or \"-\".\n"
+           "--computer     the computer name the rows of tables without one are given (default:\n"
+           "               this PC's name).\n"
+           "--check        only check the URL and the machine key, and connect to nothing.\n"
            "\n"
            "Output: one line per table (rows held, sent, marked cleaned) and a total.\n"
            "Exit codes: 0 done, 1 the store could not be reached or refused (the local audit\n"
@@ -59,6 +63,8 @@ struct Options {
     std::string url;
     std::optional<std::string> programFolder;
     std::optional<std::string> machineKey;
+    std::optional<std::string> computer;
+    bool checkOnly = false;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv)
@@ -67,6 +73,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     bool haveUrl = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--check") {
+            options.checkOnly = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::cerr << "quernal-sync: " << (arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg)
                       << "\n";
@@ -80,6 +90,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.programFolder = WithTrailingSlash(value);
         } else if (arg == "--machine-key") {
             options.machineKey = value;
+        } else if (arg == "--computer") {
+            options.computer = value;
         } else {
             std::cerr << "quernal-sync: unknown argument " << arg << "\n";
             return std::nullopt;
@@ -116,8 +128,10 @@ int main(int argc, char** argv)
         std::cerr << "quernal-sync: " << error.what() << "\n";
         return kBadArguments;
     }
+    if (options->checkOnly)
+        return kDone;
     request.programFolder = options->programFolder ? *options->programFolder : ResolveProgramFolder();
-    request.computerName = NormaliseId(LinuxSystemValues().ComputerName());
+    request.computerName = NormaliseId(options->computer ? *options->computer : LinuxSystemValues().ComputerName());
     switch (RunFleetSync(options->url, request, "quernal-sync", std::cout, std::cerr)) {
     case SyncOutcome::Done:
         return kDone;

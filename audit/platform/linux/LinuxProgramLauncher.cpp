@@ -81,6 +81,38 @@ LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, con
     return LaunchResult{true, 0, {}};
 }
 
+std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& arguments, int outputFd,
+                            std::string& error)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd != STDOUT_FILENO)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    // The program gets no handle of ours but the standard ones.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        error = program + ": " + std::strerror(failed);
+        return std::nullopt;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = program + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string OwnExecutableFolder()
 {
     char buffer[4096];

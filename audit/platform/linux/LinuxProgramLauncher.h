@@ -2,8 +2,10 @@
 
 #include "audit/platform/ProgramLauncher.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quernal {
 
@@ -14,6 +16,12 @@ public:
     LaunchResult StartDetached(const std::string& program, const std::vector<std::string>& arguments) override;
     std::string FindOnPath(const std::string& name) const override;
 };
+
+// Runs a program from an argument list (never through a shell) and waits for its end, its
+// standard output sent to outputFd and its standard error left as ours. Returns its exit code,
+// 128 + the signal that ended it, or nothing when it could not be started (error says why).
+std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& arguments, int outputFd,
+                            std::string& error);
 
 // The first executable regular file named `name` in the folders of a PATH text; a name
 // with a slash is taken as it stands. Empty when there is none.

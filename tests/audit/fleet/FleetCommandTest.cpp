@@ -176,7 +176,7 @@ TEST_F(ScanWithStoreTest, AFailedSyncKeepsTheRunsRecordsAndExitsWithFive)
     EXPECT_EQ(outcome.exitCode, 5) << outcome.err;
     EXPECT_TRUE(AllJsonLines(outcome.out)) << outcome.out;
     EXPECT_NE(outcome.out.find("{\"summary\": {\"files\": 2,"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.err.find("quernal-scan: Cannot connect to the fleet store"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("quernal-sync: Cannot connect to the fleet store"), std::string::npos) << outcome.err;
     EXPECT_GT(tqxtest::LocalRows(folder, AuditDb::Log, "FileLog"), 0);
 
     tqxtest::CommandOutcome refused = scan("postgresql://tqx:S3cretPw@localhost/fleet");
