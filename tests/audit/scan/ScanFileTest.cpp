@@ -78,8 +78,10 @@ TEST(FileScanner, BothPassesOfAHeldFileSeeTheSameBlocksAsTwoReadsWould)
     tqxtest::EngineFixture engine;
     ScanContext context = engine.context();
     FileScanner scanner;
-    // Longer files first, so that a shorter one is held in the buffer a longer one left.
-    for (const std::size_t size : {std::size_t{200000}, std::size_t{65530}, std::size_t{0}, std::size_t{1}}) {
+    // Longer files first, so that a shorter one is held in the buffer a longer one left; a file
+    // too long to hold reads its blocks into that buffer too, between held ones.
+    const auto tooLongToHold = static_cast<std::size_t>(FileScanner::kHeldFileLimit + 1);
+    for (const std::size_t size : {std::size_t{200000}, tooLongToHold, std::size_t{65530}, std::size_t{0}, std::size_t{1}}) {
         const std::string bytes = Content(size);
         const std::string path = temp.write("f" + std::to_string(size) + ".bin", bytes);
         engine.observer.tails.clear();
