@@ -77,7 +77,7 @@ void RunDetectors(std::string_view block, ScanContext& context)
         // spares the two-byte searches of the block.
         state.BlockMayHoldNul = block.find('\0') != std::string_view::npos;
         ScanTwoDigitYearsWide(block, context);
-        if (HasDateKeyword(block) || (state.BlockMayHoldNul && HasWideDateKeyword(block)))
+        if (state.BlockMayHoldNul ? HasDateKeywordInEitherForm(block) : HasDateKeyword(block))
             LocateDateKeywords(block, context);
         state.BlockMayHoldNul = true;
     }
