@@ -75,22 +75,31 @@ BenchFolder& Folder()
     return folder;
 }
 
-constexpr std::uint64_t kCorpusSize = 64ull << 20;
-
-void RunPass(benchmark::State& run, const std::string& path, bool wide)
-{
+// A scan state of its own for a file of the corpus, whose findings are only counted.
+struct BenchEngine {
+    explicit BenchEngine(const std::string& fileName)
+    {
+        state.CurrentFolder = "/bench/";
+        state.CurrentFileName = fileName;
+    }
     ScanState state;
-    state.CurrentFolder = "/bench/";
-    state.CurrentFileName = "corpus.bin";
     CountingFindings findings;
     NullFlaggedFiles flagged;
     NullObserver observer;
     ScanContext context{state, Folder().separators, findings, flagged, observer};
-    state.WidePass = wide;
-    ScanFile(path, context);   // warm the page cache
+};
+
+constexpr std::uint64_t kCorpusSize = 64ull << 20;
+
+void RunPass(benchmark::State& run, const std::string& path, bool wide)
+{
+    BenchEngine engine("corpus.bin");
+    CountingFindings& findings = engine.findings;
+    engine.state.WidePass = wide;
+    ScanFile(path, engine.context);   // warm the page cache
     findings.count = 0;
     for (auto _ : run) {
-        const ScanOutcome outcome = ScanFile(path, context);
+        const ScanOutcome outcome = ScanFile(path, engine.context);
         if (outcome.status != ScanOutcome::Status::Completed)
             run.SkipWithError(outcome.message.c_str());
     }
@@ -124,13 +133,7 @@ void BM_BothPasses_HeldFilesOfGrowingSize(benchmark::State& run)
         paths.push_back(Folder().corpus("free-" + std::to_string(size) + ".txt", tqxbench::CandidateFreeText(1 << 20, 4), size));
         bytes += size;
     }
-    ScanState state;
-    state.CurrentFolder = "/bench/";
-    state.CurrentFileName = "corpus.bin";
-    CountingFindings findings;
-    NullFlaggedFiles flagged;
-    NullObserver observer;
-    ScanContext context{state, Folder().separators, findings, flagged, observer};
+    BenchEngine engine("corpus.bin");
     long faults = 0;
     double cpuSeconds = 0;
     std::string error;
@@ -140,7 +143,7 @@ void BM_BothPasses_HeldFilesOfGrowingSize(benchmark::State& run)
             ::getrusage(RUSAGE_THREAD, &before);
             FileScanner scanner;
             for (const std::string& path : paths) {
-                if (std::string failed = scanner.ScanBothPasses(path, context); !failed.empty())
+                if (std::string failed = scanner.ScanBothPasses(path, engine.context); !failed.empty())
                     error = std::move(failed);
             }
             rusage after{};
@@ -199,17 +202,11 @@ void BM_PeakMemory(benchmark::State& run)
     const std::uint64_t size = static_cast<std::uint64_t>(run.range(0)) << 20;
     const std::string path =
         Folder().corpus("mixed-" + std::to_string(run.range(0)) + "MB.bin", tqxbench::MixedCorpus(4 << 20, 3), size);
-    ScanState state;
-    state.CurrentFolder = "/bench/";
-    state.CurrentFileName = "big.bin";
-    CountingFindings findings;
-    NullFlaggedFiles flagged;
-    NullObserver observer;
-    ScanContext context{state, Folder().separators, findings, flagged, observer};
+    BenchEngine engine("big.bin");
     for (auto _ : run) {
         for (const bool wide : {false, true}) {
-            state.WidePass = wide;
-            ScanFile(path, context);
+            engine.state.WidePass = wide;
+            ScanFile(path, engine.context);
         }
     }
     rusage usage{};
