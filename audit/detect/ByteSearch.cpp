@@ -3,6 +3,7 @@
 #include "audit/detect/CpuFeatures.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -149,6 +150,89 @@ std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view n
     return std::string_view::npos;
 }
 
+// Two letter positions of a stem and the lower-case letters there: a byte holds the letter in
+// either case when it reads as that letter with the case bit set.
+struct FoldedProbes {
+    std::size_t first;
+    std::size_t second;
+    char firstLetter;
+    char secondLetter;
+};
+
+// The first start in [i, lastStart] whose probe bytes hold their letters in either case, or
+// npos; i is left at the first start not yet tested. Calls nothing, so that its constants
+// stay in registers.
+#if defined(__SSE2__)
+std::size_t FoldedHitIn16(const char* data, std::size_t& i, std::size_t lastStart, const FoldedProbes& probes)
+{
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i first = _mm_set1_epi8(probes.firstLetter);
+    const __m128i second = _mm_set1_epi8(probes.secondLetter);
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i atFirst = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes.first)), caseBit);
+        const __m128i atSecond =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes.second)), caseBit);
+        const auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atSecond, second))));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    return std::string_view::npos;
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline unsigned FoldedHits32(const char* at, const FoldedProbes& probes, __m256i first,
+                                                             __m256i second)
+{
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    const __m256i atFirst =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.first)), caseBit);
+    const __m256i atSecond =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.second)), caseBit);
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+}
+
+__attribute__((target("avx2"))) std::size_t FoldedHitIn32(const char* data, std::size_t& i, std::size_t lastStart,
+                                                          const FoldedProbes& probes)
+{
+    const __m256i first = _mm256_set1_epi8(probes.firstLetter);
+    const __m256i second = _mm256_set1_epi8(probes.secondLetter);
+    for (; i + 64 <= lastStart + 1; i += 64) {
+        const std::uint64_t mask = FoldedHits32(data + i, probes, first, second)
+                                   | static_cast<std::uint64_t>(FoldedHits32(data + i + 32, probes, first, second)) << 32;
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(mask));
+    }
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        if (const unsigned mask = FoldedHits32(data + i, probes, first, second); mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    return std::string_view::npos;
+}
+#endif
+
+std::size_t NextFoldedHit(const char* data, std::size_t from, std::size_t lastStart, const FoldedProbes& probes)
+{
+    std::size_t i = from;
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        if (const std::size_t at = FoldedHitIn32(data, i, lastStart, probes); at != std::string_view::npos)
+            return at;
+    }
+#endif
+#if defined(__SSE2__)
+    if (const std::size_t at = FoldedHitIn16(data, i, lastStart, probes); at != std::string_view::npos)
+        return at;
+#endif
+    for (; i <= lastStart; ++i) {
+        if ((data[i + probes.first] | 0x20) == probes.firstLetter && (data[i + probes.second] | 0x20) == probes.secondLetter)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 std::string TrimAny(std::string_view text, const char* blanks)
 {
     const std::size_t first = text.find_first_not_of(blanks);
@@ -173,6 +257,36 @@ std::size_t InStr(std::size_t start, std::string_view text, std::string_view nee
         at = FindFrom(text, start - 1, needle);
     }
     return at == std::string_view::npos ? 0 : at + 1;
+}
+
+CaseFormStarts FindCaseFormStarts(std::string_view text, std::string_view lower, std::string_view upper)
+{
+    std::vector<std::size_t> letters;
+    for (std::size_t k = 0; k < lower.size() && k < upper.size(); ++k) {
+        if (lower[k] != upper[k])
+            letters.push_back(k);
+    }
+    if (lower.size() != upper.size() || letters.size() < 2)
+        throw std::invalid_argument("a stem's two case forms differ in the case of two letters at least");
+    const FoldedProbes probes{letters[0], letters[1], lower[letters[0]], lower[letters[1]]};
+    if ((upper[probes.first] | 0x20) != probes.firstLetter || (upper[probes.second] | 0x20) != probes.secondLetter)
+        throw std::invalid_argument("a stem's two case forms differ in the case of two letters at least");
+
+    CaseFormStarts starts;
+    const std::size_t n = text.size();
+    const std::size_t m = lower.size();
+    if (m > n)
+        return starts;
+    const char* data = text.data();
+    for (std::size_t at = 0;; ++at) {
+        at = NextFoldedHit(data, at, n - m, probes);
+        if (at == std::string_view::npos)
+            return starts;
+        if (HoldsNeedleAt(data + at, lower))
+            starts.lower.push_back(at + 1);
+        else if (HoldsNeedleAt(data + at, upper))
+            starts.upper.push_back(at + 1);
+    }
 }
 
 std::string LowerCaseAscii(std::string text)

@@ -95,22 +95,35 @@ bool KeywordAround(std::string_view text, std::size_t dateAt, const KeywordText&
            && HoldsAt(text, at + 4 * width, keyword.after, twoByte);
 }
 
+// Which form of "date" a sweep looks for: a d (either case) with an e (either case) three
+// bytes on opens the single-byte form, six bytes on the two-byte form.
+enum class DateForm { SingleByte, TwoByte, Either };
+
+constexpr bool kNearE(DateForm form) { return form != DateForm::TwoByte; }
+constexpr bool kFarE(DateForm form) { return form != DateForm::SingleByte; }
+constexpr std::size_t kLastOffset(DateForm form) { return kFarE(form) ? 6 : 3; }
+constexpr std::size_t kFirstOffset(DateForm form) { return kNearE(form) ? 3 : 6; }
+
 #if defined(__x86_64__)
 // The 32-byte form of the loop below, for CPUs with AVX2: tests the starts from i while a
 // whole vector of them fits and leaves i at the first start not yet tested.
-template <typename Found>
-__attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std::size_t& i, std::size_t lastStart,
-                                                         std::size_t lastOffset, Found& found)
+__attribute__((target("avx2"))) inline __m256i Folded32(const char* at)
 {
-    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(0x20));
+}
+
+template <DateForm kForm, typename Found>
+__attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std::size_t& i, std::size_t lastStart,
+                                                         Found& found)
+{
     const __m256i d = _mm256_set1_epi8('d');
     const __m256i e = _mm256_set1_epi8('e');
     for (; i + 32 <= lastStart + 1; i += 32) {
-        const __m256i first = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), caseBit);
-        const __m256i last =
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + lastOffset)), caseBit);
-        unsigned mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, d), _mm256_cmpeq_epi8(last, e))));
+        __m256i lastAgrees = _mm256_cmpeq_epi8(Folded32(data + i + kFirstOffset(kForm)), e);
+        if constexpr (kForm == DateForm::Either)
+            lastAgrees = _mm256_or_si256(lastAgrees, _mm256_cmpeq_epi8(Folded32(data + i + 6), e));
+        unsigned mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(Folded32(data + i), d), lastAgrees)));
         for (; mask != 0; mask &= mask - 1) {
             if (found(i + static_cast<std::size_t>(__builtin_ctz(mask))))
                 return true;
@@ -120,40 +133,47 @@ __attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std:
 }
 #endif
 
-// Calls found(i) for every byte index i whose byte is d or D and whose byte lastOffset
-// further on is e or E, until found returns true. Most blocks hold no such pair.
-template <typename Found>
-bool AnyDateCandidate(std::string_view text, std::size_t lastOffset, Found found)
+// Calls found(i) for every byte index i whose byte is d or D and whose byte three or six
+// further on, as kForm asks, is e or E, until found returns true. Most blocks hold no such
+// pair; found checks the bounds of what it reads.
+template <DateForm kForm, typename Found>
+bool AnyDateCandidate(std::string_view text, Found found)
 {
     const char* data = text.data();
     const std::size_t n = text.size();
-    if (n <= lastOffset)
+    if (n <= kFirstOffset(kForm))
         return false;
-    const std::size_t lastStart = n - 1 - lastOffset;
     std::size_t i = 0;
+    if (n > kLastOffset(kForm)) {
+        const std::size_t lastStart = n - 1 - kLastOffset(kForm);
 #if defined(__x86_64__)
-    if (HasAvx2() && AnyDateCandidateIn32(data, i, lastStart, lastOffset, found))
-        return true;
+        if (HasAvx2() && AnyDateCandidateIn32<kForm>(data, i, lastStart, found))
+            return true;
 #endif
 #if defined(__SSE2__)
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i d = _mm_set1_epi8('d');
-    const __m128i e = _mm_set1_epi8('e');
-    while (i + 16 <= lastStart + 1) {
-        const __m128i first = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), caseBit);
-        const __m128i last = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + lastOffset)), caseBit);
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, d), _mm_cmpeq_epi8(last, e))));
-        while (mask != 0) {
-            if (found(i + static_cast<std::size_t>(__builtin_ctz(mask))))
-                return true;
-            mask &= mask - 1;
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i d = _mm_set1_epi8('d');
+        const __m128i e = _mm_set1_epi8('e');
+        const auto folded = [&](std::size_t at) {
+            return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), caseBit);
+        };
+        while (i + 16 <= lastStart + 1) {
+            __m128i lastAgrees = _mm_cmpeq_epi8(folded(i + kFirstOffset(kForm)), e);
+            if constexpr (kForm == DateForm::Either)
+                lastAgrees = _mm_or_si128(lastAgrees, _mm_cmpeq_epi8(folded(i + 6), e));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(folded(i), d), lastAgrees)));
+            while (mask != 0) {
+                if (found(i + static_cast<std::size_t>(__builtin_ctz(mask))))
+                    return true;
+                mask &= mask - 1;
+            }
+            i += 16;
         }
-        i += 16;
-    }
 #endif
-    for (; i <= lastStart; ++i) {
-        if ((data[i] | 0x20) == 'd' && (data[i + lastOffset] | 0x20) == 'e' && found(i))
+    }
+    const auto isE = [&](std::size_t at) { return at < n && (data[at] | 0x20) == 'e'; };
+    for (; i + kFirstOffset(kForm) < n; ++i) {
+        if ((data[i] | 0x20) == 'd' && ((kNearE(kForm) && isE(i + 3)) || (kFarE(kForm) && isE(i + 6))) && found(i))
             return true;
     }
     return false;
@@ -207,14 +227,28 @@ std::string WholeTextPattern(DateKeyword keyword, bool twoByte)
     return twoByte ? JoinWithNul(text.twoBytePieces) : std::string(text.narrowPattern);
 }
 
+namespace {
+
+bool KeywordAt(std::string_view text, std::size_t at, std::span<const DateKeyword> keywords, bool twoByte)
+{
+    if (!HoldsAt(text, static_cast<std::ptrdiff_t>(at), "date", twoByte))
+        return false;
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](DateKeyword k) { return KeywordAround(text, at, TextOf(k), twoByte); });
+}
+
+} // namespace
+
 bool ContainsDateKeyword(std::string_view text, std::span<const DateKeyword> keywords, bool twoByte)
 {
-    const std::size_t width = twoByte ? 2 : 1;
-    return AnyDateCandidate(text, 3 * width, [&](std::size_t at) {
-        if (!HoldsAt(text, static_cast<std::ptrdiff_t>(at), "date", twoByte))
-            return false;
-        return std::any_of(keywords.begin(), keywords.end(),
-                           [&](DateKeyword k) { return KeywordAround(text, at, TextOf(k), twoByte); });
+    const auto found = [&](std::size_t at) { return KeywordAt(text, at, keywords, twoByte); };
+    return twoByte ? AnyDateCandidate<DateForm::TwoByte>(text, found) : AnyDateCandidate<DateForm::SingleByte>(text, found);
+}
+
+bool HasDateKeywordInEitherForm(std::string_view text)
+{
+    return AnyDateCandidate<DateForm::Either>(text, [&](std::size_t at) {
+        return KeywordAt(text, at, kAllDateKeywords, false) || KeywordAt(text, at, kAllDateKeywords, true);
     });
 }
 

@@ -29,6 +29,9 @@ bool ContainsDateKeyword(std::string_view text, std::span<const DateKeyword> key
 bool HasDateKeyword(std::string_view text);
 // The same for the two-byte form.
 bool HasWideDateKeyword(std::string_view text);
+// True when the block holds any of them in either form: one sweep answers what the two above
+// would.
+bool HasDateKeywordInEitherForm(std::string_view text);
 
 // Locates Short Date, Medium Date and General Date in the block by their lower-case stems,
 // logs each with its file position, counts them and lists the file; a block that also

@@ -5,7 +5,9 @@
 #include "audit/detect/RunAnalysis.h"
 #include "audit/detect/YearPosition.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace quernal {
 
@@ -100,13 +102,18 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
     const std::int64_t shift = kBlockSize - state.BlockOverlap;
     last = last >= shift ? last - shift + 1 : 0;
 
-    // The two-byte stems hold NUL: a block known to hold none is spared their searches.
+    // The two-byte stems hold NUL: a block known to hold none is spared their search. Both
+    // case forms are found in one sweep; the loop then steps through them as a search from
+    // each candidate on would.
     const bool stemsMayOccur = !shape.wide || state.BlockMayHoldNul;
-    std::int64_t pL = stemsMayOccur ? static_cast<std::int64_t>(InStr(1, text, shape.lowerStem)) : 0;
-    std::int64_t pU = stemsMayOccur ? static_cast<std::int64_t>(InStr(1, text, shape.upperStem)) : 0;
-    const auto next = [&](std::int64_t from, std::string_view stem) {
-        return static_cast<std::int64_t>(InStr(static_cast<std::size_t>(from), text, stem));
+    const CaseFormStarts stems =
+        FindCaseFormStarts(stemsMayOccur ? text : std::string_view{}, shape.lowerStem, shape.upperStem);
+    const auto next = [](std::int64_t from, const std::vector<std::size_t>& starts) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), static_cast<std::size_t>(from));
+        return from < 1 || at == starts.end() ? std::int64_t{0} : static_cast<std::int64_t>(*at);
     };
+    std::int64_t pL = next(1, stems.lower);
+    std::int64_t pU = next(1, stems.upper);
 
     while (pL != 0 || pU != 0) {
         state.YearBefore = state.YearAfter = state.FourDigitYear = false;
@@ -243,12 +250,12 @@ void ScanYears(std::string_view text, const YearScanShape& shape, ScanContext& c
         // A yy and a YY that share a year (yyYY) are one candidate.
         if (isLower) {
             if (std::llabs(pU - pL) < shape.pairDistance)
-                pU = next(pU + shape.pairDistance, shape.upperStem);
-            pL = next(pL + shape.pairDistance, shape.lowerStem);
+                pU = next(pU + shape.pairDistance, stems.upper);
+            pL = next(pL + shape.pairDistance, stems.lower);
         } else {
             if (std::llabs(pL - pU) < shape.pairDistance)
-                pL = next(pL + shape.pairDistance, shape.lowerStem);
-            pU = next(pU + shape.pairDistance, shape.upperStem);
+                pL = next(pL + shape.pairDistance, stems.lower);
+            pU = next(pU + shape.pairDistance, stems.upper);
         }
 
         ++state.CandidateCount;

@@ -32,9 +32,12 @@ void InFlightFile::Record(DetectionEvent event)
 
 void InFlightFile::ShowTail(std::string_view tail)
 {
+    if (!m_tailWanted.load(std::memory_order_relaxed))
+        return;
     std::lock_guard lock(m_mutex);
     m_tail.assign(tail);
     m_tailChanged = true;
+    m_tailWanted.store(false, std::memory_order_relaxed);
 }
 
 void InFlightFile::Finish(DetectedFile detected)
@@ -67,6 +70,7 @@ InFlightFile::News InFlightFile::Await()
         news.tail = m_tail;
         m_tailChanged = false;
     }
+    m_tailWanted.store(true, std::memory_order_relaxed);
     news.done = m_done;
     return news;
 }

@@ -29,15 +29,17 @@ public:
 
     const FileToDetect& file() const { return m_file; }
 
-    // The worker's side.
+    // The worker's side. A tail is kept only when the run has looked since the last one was
+    // kept (and for the file's first block): the page shows one a look, and copying every
+    // block's would cost the worker more than it shows.
     void Record(DetectionEvent event) override;
     void ShowTail(std::string_view tail) override;
     void Finish(DetectedFile detected);
     // The detection ended without a result; TakeResult throws what ended it.
     void Fail(std::exception_ptr error);
 
-    // What happened since the last look: the events in order, the last block's tail when it
-    // changed, and whether the detection is over.
+    // What happened since the last look: the events in order, the tail kept since the last
+    // look when one was, and whether the detection is over.
     struct News {
         std::vector<DetectionEvent> events;
         std::string tail;
@@ -55,6 +57,7 @@ private:
     std::vector<DetectionEvent> m_events;
     std::string m_tail;
     bool m_tailChanged = false;
+    std::atomic<bool> m_tailWanted{true};
     bool m_done = false;
     DetectedFile m_detected;
     std::exception_ptr m_error;

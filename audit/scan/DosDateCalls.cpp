@@ -36,12 +36,15 @@ void FindDosDateCalls(std::string_view block, ScanState& state)
     // Each sequence holds a B4 or a CD byte, and most blocks (text) hold neither: two byte
     // searches then answer for all four sequences, and otherwise each search starts at the
     // first byte its sequence can start at.
+    // A date read or set ends in a DOS call, so it starts no sooner than two bytes before the
+    // first call, and a block without a call holds neither.
     const std::size_t firstB4 = InStr(1, block, "\xB4"sv);
     const std::size_t firstCD = InStr(1, block, "\xCD"sv);
-    std::size_t a = firstB4 > 0 && firstCD > 0 ? InStr(firstB4, block, kDateRead) : 0;
-    std::size_t b = firstB4 > 0 && firstCD > 0 ? InStr(firstB4, block, kDateSet) : 0;
-    std::size_t c = firstB4 > 0 ? InStr(std::max<std::size_t>(firstB4 - 1, 1), block, kThirdSequence) : 0;
     std::size_t d = firstCD > 0 ? InStr(firstCD, block, kDosCall) : 0;
+    const std::size_t firstDateCall = std::max<std::size_t>(firstB4, d > 2 ? d - 2 : 1);
+    std::size_t a = firstB4 > 0 && d > 0 ? InStr(firstDateCall, block, kDateRead) : 0;
+    std::size_t b = firstB4 > 0 && d > 0 ? InStr(firstDateCall, block, kDateSet) : 0;
+    std::size_t c = firstB4 > 0 ? InStr(std::max<std::size_t>(firstB4 - 1, 1), block, kThirdSequence) : 0;
 
     if (a > 0 || b > 0 || c > 0) {
         std::size_t i = 0;

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ void RunDetectors(std::string_view block, ScanContext& context)
         // spares the two-byte searches of the block.
         state.BlockMayHoldNul = block.find('\0') != std::string_view::npos;
         ScanTwoDigitYearsWide(block, context);
-        if (HasDateKeyword(block) || (state.BlockMayHoldNul && HasWideDateKeyword(block)))
+        if (state.BlockMayHoldNul ? HasDateKeywordInEitherForm(block) : HasDateKeyword(block))
             LocateDateKeywords(block, context);
         state.BlockMayHoldNul = true;
     }
@@ -88,7 +89,7 @@ struct HeldFile {
     std::size_t size = 0;
     bool held = false;
 
-    std::string_view bytes() const { return {buffer.data.get(), size}; }
+    std::string_view bytes() { return {buffer.data(), size}; }
 };
 
 ScanOutcome ScanPass(const std::string& path, const FileLocation& location, ScanContext& context, HeldFile* heldFile)
@@ -119,14 +120,9 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
         // Only the length the file had when its pass began is read.
         length = static_cast<std::int64_t>(info.st_size);
         if (heldFile && length <= FileScanner::kHeldFileLimit) {
-            FileScanner::Buffer& buffer = heldFile->buffer;
             heldFile->size = static_cast<std::size_t>(length);
-            if (buffer.capacity < heldFile->size) {
-                buffer.data = std::make_unique_for_overwrite<char[]>(heldFile->size);
-                buffer.capacity = heldFile->size;
-            }
             try {
-                file->readAt(buffer.data.get(), heldFile->size, 0);
+                file->readAt(heldFile->buffer.data(), heldFile->size, 0);
                 heldFile->held = true;
             } catch (const std::exception&) {
                 // Read a block at a time instead, so that the blocks before a bad one are
@@ -142,9 +138,16 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
     state.BlockOverlap = state.WidePass ? kWideOverlap : kNarrowOverlap;
     context.observer.ShowSearching(state.CurrentPath());
 
-    std::string block;
-    if (!held)
-        block.reserve(static_cast<std::size_t>(kBlockSize));
+    // A file not held is read a block at a time into the scanner's buffer, or else into a
+    // block of this pass's own.
+    std::string ownBlock;
+    char* block = nullptr;
+    if (!held && heldFile) {
+        block = heldFile->buffer.data();
+    } else if (!held) {
+        ownBlock.resize(static_cast<std::size_t>(kBlockSize));
+        block = ownBlock.data();
+    }
     try {
         for (std::int64_t k = 0;; ++k) {
             const std::int64_t offset = k * (kBlockSize - state.BlockOverlap);
@@ -153,9 +156,8 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
             if (held) {
                 text = heldFile->bytes().substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
             } else {
-                block.resize(static_cast<std::size_t>(size));
-                file->readAt(block.data(), block.size(), offset);
-                text = block;
+                file->readAt(block, static_cast<std::size_t>(size), offset);
+                text = {block, static_cast<std::size_t>(size)};
             }
             context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
             RunDetectors(text, context);
@@ -175,6 +177,27 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
 ScanOutcome ScanFile(const std::string& path, ScanContext& context)
 {
     return ScanPass(path, FileLocation{AT_FDCWD, path}, context, nullptr);
+}
+
+FileScanner::Buffer::~Buffer()
+{
+    if (m_data)
+        ::munmap(m_data, static_cast<std::size_t>(kHeldFileLimit));
+}
+
+char* FileScanner::Buffer::data()
+{
+    if (!m_data) {
+        // Reserved, not taken: pages come as reads first fill them, and stay for the next
+        // files. Large pages spare the reads most of their page faults.
+        void* room = ::mmap(nullptr, static_cast<std::size_t>(kHeldFileLimit), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(room, static_cast<std::size_t>(kHeldFileLimit), MADV_HUGEPAGE);
+        m_data = static_cast<char*>(room);
+    }
+    return m_data;
 }
 
 std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& context)

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 
 namespace quernal {
@@ -43,10 +42,20 @@ public:
     std::string ScanBothPasses(const std::string& path, ScanContext& context);
     std::string ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context);
 
-    // Grown to the longest file held so far, never filled with zeros first.
-    struct Buffer {
-        std::unique_ptr<char[]> data;
-        std::size_t capacity = 0;
+    // Room for the longest file held, reserved once and kept for every file the scanner
+    // reads: memory is taken only as far as files have filled it, and a file no longer than
+    // the ones before it reads into memory already there. Longer files read each block into it.
+    class Buffer {
+    public:
+        Buffer() = default;
+        ~Buffer();
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+
+        char* data();
+
+    private:
+        char* m_data = nullptr;
     };
 
 private:

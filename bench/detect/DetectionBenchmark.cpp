@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace quernal;
 
@@ -73,22 +75,31 @@ BenchFolder& Folder()
     return folder;
 }
 
-constexpr std::uint64_t kCorpusSize = 64ull << 20;
-
-void RunPass(benchmark::State& run, const std::string& path, bool wide)
-{
+// A scan state of its own for a file of the corpus, whose findings are only counted.
+struct BenchEngine {
+    explicit BenchEngine(const std::string& fileName)
+    {
+        state.CurrentFolder = "/bench/";
+        state.CurrentFileName = fileName;
+    }
     ScanState state;
-    state.CurrentFolder = "/bench/";
-    state.CurrentFileName = "corpus.bin";
     CountingFindings findings;
     NullFlaggedFiles flagged;
     NullObserver observer;
     ScanContext context{state, Folder().separators, findings, flagged, observer};
-    state.WidePass = wide;
-    ScanFile(path, context);   // warm the page cache
+};
+
+constexpr std::uint64_t kCorpusSize = 64ull << 20;
+
+void RunPass(benchmark::State& run, const std::string& path, bool wide)
+{
+    BenchEngine engine("corpus.bin");
+    CountingFindings& findings = engine.findings;
+    engine.state.WidePass = wide;
+    ScanFile(path, engine.context);   // warm the page cache
     findings.count = 0;
     for (auto _ : run) {
-        const ScanOutcome outcome = ScanFile(path, context);
+        const ScanOutcome outcome = ScanFile(path, engine.context);
         if (outcome.status != ScanOutcome::Status::Completed)
             run.SkipWithError(outcome.message.c_str());
     }
@@ -109,6 +120,47 @@ void BM_Pass_MixedCorpus(benchmark::State& run)
     RunPass(run, path, run.range(0) != 0);
 }
 BENCHMARK(BM_Pass_MixedCorpus)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Both passes of a worker's file scanner over files of growing size, from 256 KiB to the
+// longest one it holds, on a new thread with a new scanner each time as each run's workers
+// start: what reading a file whole costs, page faults included (a buffer that grew with each
+// file took them anew).
+void BM_BothPasses_HeldFilesOfGrowingSize(benchmark::State& run)
+{
+    std::vector<std::string> paths;
+    std::uint64_t bytes = 0;
+    for (std::uint64_t size = 256 << 10; size <= static_cast<std::uint64_t>(FileScanner::kHeldFileLimit); size *= 2) {
+        paths.push_back(Folder().corpus("free-" + std::to_string(size) + ".txt", tqxbench::CandidateFreeText(1 << 20, 4), size));
+        bytes += size;
+    }
+    BenchEngine engine("corpus.bin");
+    long faults = 0;
+    double cpuSeconds = 0;
+    std::string error;
+    for (auto _ : run) {
+        std::thread worker([&] {
+            rusage before{};
+            ::getrusage(RUSAGE_THREAD, &before);
+            FileScanner scanner;
+            for (const std::string& path : paths) {
+                if (std::string failed = scanner.ScanBothPasses(path, engine.context); !failed.empty())
+                    error = std::move(failed);
+            }
+            rusage after{};
+            ::getrusage(RUSAGE_THREAD, &after);
+            faults += after.ru_minflt - before.ru_minflt;
+            const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+            cpuSeconds += seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+        });
+        worker.join();
+        if (!error.empty())
+            run.SkipWithError(error.c_str());
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes));
+    run.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(run.iterations());
+    run.counters["worker_cpu_ms"] = 1000 * cpuSeconds / static_cast<double>(run.iterations());
+}
+BENCHMARK(BM_BothPasses_HeldFilesOfGrowingSize)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Findings of files with 1000 findings each, held per file and then written into the real
 // log and audit databases, each file's writes in one transaction.
@@ -150,17 +202,11 @@ void BM_PeakMemory(benchmark::State& run)
     const std::uint64_t size = static_cast<std::uint64_t>(run.range(0)) << 20;
     const std::string path =
         Folder().corpus("mixed-" + std::to_string(run.range(0)) + "MB.bin", tqxbench::MixedCorpus(4 << 20, 3), size);
-    ScanState state;
-    state.CurrentFolder = "/bench/";
-    state.CurrentFileName = "big.bin";
-    CountingFindings findings;
-    NullFlaggedFiles flagged;
-    NullObserver observer;
-    ScanContext context{state, Folder().separators, findings, flagged, observer};
+    BenchEngine engine("big.bin");
     for (auto _ : run) {
         for (const bool wide : {false, true}) {
-            state.WidePass = wide;
-            ScanFile(path, context);
+            engine.state.WidePass = wide;
+            ScanFile(path, engine.context);
         }
     }
     rusage usage{};

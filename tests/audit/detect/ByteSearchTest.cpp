@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,48 @@ TEST(InStrTest, AbsentNeedleAndDecoysOnlyGiveZero)
             EXPECT_EQ(InStr(1, text, c.needle), 0u) << c.name << ", text length " << length;
         }
     }
+}
+
+// Both case forms of a stem, found in one sweep, stand where InStr finds them one after
+// another: side by side, overlapping each other and themselves, in mixed case that is neither
+// form, across the 16-, 32- and 64-byte steps of the sweep and at the text's end.
+TEST(CaseFormStartsTest, ListsWhatInStrFindsForEachForm)
+{
+    struct StemCase {
+        const char* name;
+        std::string_view lower;
+        std::string_view upper;
+        std::vector<std::string_view> pieces;   // the text is made of these, in a seeded order
+    };
+    const std::vector<StemCase> cases{
+        {"narrow years", "yy"sv, "YY"sv, {"yy"sv, "YY"sv, "y"sv, "Y"sv, "yY"sv, "x"sv, "abcdefg"sv, "\x79\x59"sv}},
+        {"wide years", "y\0y\0"sv, "Y\0Y\0"sv, {"y\0"sv, "Y\0"sv, "y"sv, "\0"sv, "x\0"sv, "y\x01"sv, "Y\x20"sv}},
+    };
+    for (const StemCase& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+            std::string text;
+            std::uint32_t random = seed;
+            while (text.size() < 7 * seed) {
+                random = random * 1103515245u + 12345u;
+                text += c.pieces[(random >> 16) % c.pieces.size()];
+            }
+            const CaseFormStarts starts = FindCaseFormStarts(text, c.lower, c.upper);
+            for (const auto& [form, found] : {std::pair{c.lower, starts.lower}, std::pair{c.upper, starts.upper}}) {
+                std::vector<std::size_t> expected;
+                for (std::size_t at = InStr(1, text, form); at != 0; at = InStr(at + 1, text, form))
+                    expected.push_back(at);
+                EXPECT_EQ(found, expected) << c.name << ", seed " << seed << ", text " << testing::PrintToString(text);
+            }
+        }
+    }
+}
+
+TEST(CaseFormStartsTest, RefusesFormsThatAreNotTwoCasesOfOneStem)
+{
+    EXPECT_THROW(FindCaseFormStarts("yy", "yy"sv, "yy"sv), std::invalid_argument);
+    EXPECT_THROW(FindCaseFormStarts("yy", "yy"sv, "Yy"sv), std::invalid_argument);
+    EXPECT_THROW(FindCaseFormStarts("yy", "yy"sv, "ZZ"sv), std::invalid_argument);
+    EXPECT_THROW(FindCaseFormStarts("yy", "yy"sv, "YYY"sv), std::invalid_argument);
 }
 
 } // namespace

@@ -65,6 +65,7 @@ TEST(DateKeywordSearch, AnswersExactlyAsTheWholeTextPatterns)
         }
         ASSERT_EQ(HasDateKeyword(text), anyNarrow) << testing::PrintToString(text);
         ASSERT_EQ(HasWideDateKeyword(text), anyWide) << testing::PrintToString(text);
+        ASSERT_EQ(HasDateKeywordInEitherForm(text), anyNarrow || anyWide) << testing::PrintToString(text);
         matched += anyNarrow || anyWide;
     }
     // The generator must reach both answers often, or the comparison proves little.
@@ -82,6 +83,10 @@ TEST(DateKeywordSearch, FindsKeywordsAcrossTheSixteenByteSteps)
         const std::string wide = std::string(pad, 'x') + tqxtest::Wide("date()");
         EXPECT_TRUE(HasWideDateKeyword(wide)) << pad;
         EXPECT_FALSE(HasWideDateKeyword(wide.substr(0, wide.size() - 1))) << pad;
+        EXPECT_TRUE(HasDateKeywordInEitherForm(narrow)) << pad;
+        EXPECT_FALSE(HasDateKeywordInEitherForm(narrow.substr(0, narrow.size() - 1))) << pad;
+        EXPECT_TRUE(HasDateKeywordInEitherForm(wide)) << pad;
+        EXPECT_FALSE(HasDateKeywordInEitherForm(wide.substr(0, wide.size() - 1))) << pad;
     }
 }
 

@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         PrefilterCase{"B4WithoutCd", {{10, "\xB4\x2A"}, {30, kPair}}, {30, 0, 0, 0, 0}, ""},
         PrefilterCase{"DateReadAfterLoneB4AndCd", {{5, "\xB4"}, {7, "\xCD"}, {40, "\xB4\x2A\xCD\x21"}},
                       {40, 0, 0, 0, 0}, "2A"},
-        PrefilterCase{"DateSetAtTheFirstByte", {{1, "\xB4\x2B\xCD\x21"}}, {1, 0, 0, 0, 0}, "3"}),
+        PrefilterCase{"DateSetAtTheFirstByte", {{1, "\xB4\x2B\xCD\x21"}}, {1, 0, 0, 0, 0}, "3"},
+        // A date read or set starts two bytes before its own service call.
+        PrefilterCase{"DateReadHoldingTheFirstServiceCall", {{3, "\xB4"}, {20, "\xB4\x2A\xCD\x21"}},
+                      {20, 0, 0, 0, 0}, "16"}),
     [](const testing::TestParamInfo<PrefilterCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -78,8 +78,10 @@ TEST(FileScanner, BothPassesOfAHeldFileSeeTheSameBlocksAsTwoReadsWould)
     tqxtest::EngineFixture engine;
     ScanContext context = engine.context();
     FileScanner scanner;
-    // Longer files first, so that a shorter one is held in the buffer a longer one left.
-    for (const std::size_t size : {std::size_t{200000}, std::size_t{65530}, std::size_t{0}, std::size_t{1}}) {
+    // Longer files first, so that a shorter one is held in the buffer a longer one left; a file
+    // too long to hold reads its blocks into that buffer too, between held ones.
+    const auto tooLongToHold = static_cast<std::size_t>(FileScanner::kHeldFileLimit + 1);
+    for (const std::size_t size : {std::size_t{200000}, tooLongToHold, std::size_t{65530}, std::size_t{0}, std::size_t{1}}) {
         const std::string bytes = Content(size);
         const std::string path = temp.write("f" + std::to_string(size) + ".bin", bytes);
         engine.observer.tails.clear();
@@ -241,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         DosCase{"PairsSearchedSixBytesOn", Filled(500, {{1, std::string("\0\xB4\0\xB4\0\xB4\0\xB4\0\xB4", 10)},
                                                         {11, std::string("\0\xB4\0\xB4\0\xB4\0\xB4\0\xB4", 10)}}),
                 0, {1, 7, 13, 19, 0}, {"", "", ""}},
+        DosCase{"DateSetAfterAServiceCall", Filled(500, {{10, "\xCD\x21"}, {100, "\xB4\x2B\xCD\x21"}}), 0,
+                {100, 0, 0, 0, 0}, {"66      A", "66   A", "A   66"}},
         DosCase{"TwoServiceCalls", Filled(0x4000, {{0x1A2B, "\xCD\x21"}, {0x3C4D, "\xCD\x21"}}), 0, {0, 0, 0, 0, 0},
                 {"3C4D      1A2B", "3C4D   1A2B", "1A2B   3C4D"}}),
     [](const testing::TestParamInfo<DosCase>& info) { return std::string(info.param.name); });
