@@ -22,6 +22,17 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// The program and its arguments as posix_spawn takes them; the texts must outlive the call.
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 std::string FindExecutableOnPath(const std::string& name, std::string_view pathVariable)
@@ -53,11 +64,7 @@ std::string LinuxProgramLauncher::FindOnPath(const std::string& name) const
 
 LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program, arguments);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -84,11 +91,7 @@ LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, con
 std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& arguments, int outputFd,
                             std::string& error)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program, arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
