@@ -1,47 +1,19 @@
 #include "audit/fleet/CopyText.h"
 
+#include "audit/detect/ByteSearch.h"
+
 namespace quernal {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[at], or 0 when it is not one (overlong
-// forms, surrogates and values past U+10FFFF included, as the server refuses them).
+// The length of the valid UTF-8 sequence at text[at], or 0 when it is not one; the server
+// refuses NUL as well.
 std::size_t SequenceLength(std::string_view text, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
+    const auto lead = static_cast<unsigned char>(text[at]);
     if (lead == 0)
         return 0;
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned int low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    }
-    return length;
+    return lead < 0x80 ? 1 : Utf8SequenceLength(text, at);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "audit/scan/HexText.h"
 #include "audit/store/OwnershipRecord.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <stdexcept>
 #include <string_view>
 
@@ -59,12 +61,14 @@ namespace {
 // groups, a statement to each. Group sizes are powers of two up to kLargestGroup: a handful of
 // prepared statements serve any number of rows, in order.
 constexpr std::size_t kLargestGroup = 32;
+static_assert(std::has_single_bit(kLargestGroup), "groups halve down to one row");
 
 // An INSERT of a group of rows: head, then rowValues once per row with each '#' numbered on
 // from firstPerRow. The numbers below firstPerRow hold the values the rows share.
 class GroupedInsert {
 public:
     GroupedInsert(std::string_view head, std::string_view rowValues, int firstPerRow)
+        : m_perRow(static_cast<int>(std::ranges::count(rowValues, '#'))), m_firstPerRow(firstPerRow)
     {
         for (std::size_t rows = 1, slot = 0; rows <= kLargestGroup; rows *= 2, ++slot) {
             std::string& sql = m_sql[slot];
@@ -81,10 +85,6 @@ public:
                 }
             }
         }
-        m_perRow = 0;
-        for (const char c : rowValues)
-            m_perRow += c == '#' ? 1 : 0;
-        m_firstPerRow = firstPerRow;
     }
 
     // Inserts count rows: bindShared(statement) binds the shared values of a statement,
@@ -112,11 +112,10 @@ public:
     }
 
 private:
-    std::array<std::string, 6> m_sql;   // 1, 2, 4, ..., kLargestGroup rows
-    int m_perRow = 0;
-    int m_firstPerRow = 0;
+    std::array<std::string, std::bit_width(kLargestGroup)> m_sql;   // 1, 2, 4, ..., kLargestGroup rows
+    int m_perRow;
+    int m_firstPerRow;
 };
-static_assert(std::size_t{1} << 5 == kLargestGroup, "one statement per power of two up to the largest group");
 
 } // namespace
 
