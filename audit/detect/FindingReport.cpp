@@ -6,6 +6,8 @@ void LogWithLinkText(std::int64_t position, const FindingSite& site, ScanContext
 {
     ScanState& state = context.state;
     const int k = state.linkIndex.Next();
+    if (context.keptFindings)
+        context.keptFindings->Record(position, site, state.LinkTexts);
     if (context.findings.LogFinding(position, state.LinkTexts[static_cast<std::size_t>(k)], state.CurrentPath(), site))
         state.DuplicateFinding = true;
 }

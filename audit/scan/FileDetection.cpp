@@ -1,6 +1,7 @@
 #include "audit/scan/FileDetection.h"
 
 #include "audit/detect/CandidateCount.h"
+#include "audit/scan/SameFileReplay.h"
 #include "audit/scan/ScanContext.h"
 
 #include <algorithm>
@@ -104,6 +105,21 @@ FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSe
 
 DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& events)
 {
+    if (file.sameFileAs) {
+        if (std::optional<DetectedFile> replayed =
+                file.sameFileAs->Replay(file, m_runSeed, m_findings, m_ownership, events, m_goOn))
+            return std::move(*replayed);
+    }
+    if (file.keptFor) {
+        return file.keptFor->DetectKeeping(file, events, [&](DetectionEvents& keeping, FindingCallLog& findings) {
+            return Read(file, keeping, &findings);
+        });
+    }
+    return Read(file, events, nullptr);
+}
+
+DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& events, FindingCallLog* keptFindings)
+{
     // A fresh state for each file: nothing of one file's scan can reach the next one's.
     ScanState state = m_blankState;
     state.CurrentFolder = file.folder;
@@ -113,7 +129,7 @@ DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& eve
     m_findings.Begin(path);
     FlaggedFileRecorder flagged(path);
     EventRecorder recorder(events, state, file.length, m_goOn);
-    ScanContext context{state, m_separators, m_findings, flagged, recorder};
+    ScanContext context{state, m_separators, m_findings, flagged, recorder, keptFindings};
 
     DetectedFile detected;
     detected.error = m_scanner.ScanBothPasses(path, file.location, context);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct DetectedFile {
     FileOwnership ownership;              // read only for a file read whole
 };
 
+class FindingCallLog;
+class SameFileDetection;
+
 // One file to detect: where the walk found it and where it opens.
 struct FileToDetect {
     std::string folder;         // as listed, ending in "/"
@@ -57,12 +61,17 @@ struct FileToDetect {
     std::int64_t length = 0;    // as listed
     FileLocation location;
     std::int64_t walkPosition = 0;
+    // Set when later names of the folder open the same file: its detection is kept for them.
+    std::shared_ptr<SameFileDetection> keptFor = nullptr;
+    // Set for such a later name: the first name's detection, replayed when it can be.
+    std::shared_ptr<SameFileDetection> sameFileAs = nullptr;
 };
 
 // The detection of whole files on one worker: both passes with a scan state of its own, no
 // store and no observer, then the reading of a file's ownership record. The link-text index of a file is drawn from a generator seeded from
 // the run's seed and the file's position in the walk, so the results do not depend on which
-// worker detects the file or on how many there are.
+// worker detects the file or on how many there are. A name of a file that an earlier name of
+// its folder opens too is not read again when the earlier one's results can stand for it.
 class FileDetector {
 public:
     // goOn throws when the run must end; now gives the time text of each finding.
@@ -72,6 +81,9 @@ public:
     DetectedFile Detect(const FileToDetect& file, DetectionEvents& events);
 
 private:
+    // Reads the file; its findings are also kept in keptFindings when one is given.
+    DetectedFile Read(const FileToDetect& file, DetectionEvents& events, FindingCallLog* keptFindings);
+
     const SeparatorTable& m_separators;
     std::uint64_t m_runSeed;
     OwnershipContext m_ownership;

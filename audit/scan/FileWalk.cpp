@@ -9,6 +9,7 @@
 #include <memory>
 #include <dirent.h>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -80,7 +81,49 @@ struct Entry {
     bool file = false;
     int error = 0;             // the entry could not be examined
     std::int64_t length = 0;
-    std::pair<dev_t, ino_t> id {};
+    FileIdentity id {};
+};
+
+// An entry of a folder's listing as the walk examined it.
+struct ListedEntry {
+    std::string name;
+    Entry entry;
+    bool taken = false;        // its name is one the walk scans
+    bool listedAsFolder = false;
+};
+
+struct IdentityHash {
+    std::size_t operator()(const FileIdentity& id) const
+    {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.second) * 0x9E3779B97F4A7C15u ^
+                                          static_cast<std::uint64_t>(id.first));
+    }
+};
+
+// How many names the folder gives each file the walk takes, counted down as the names are
+// handed out: the names of one file are then told which come before and after them.
+class NamesInFolder {
+public:
+    explicit NamesInFolder(const std::vector<ListedEntry>& entries)
+    {
+        for (const ListedEntry& listed : entries)
+            if (listed.entry.file && listed.taken)
+                ++m_left[listed.entry.id].later;
+    }
+    // Marks the next name of a file as handed out.
+    void HandOut(WalkedFile& file)
+    {
+        Names& names = m_left[file.identity];
+        file.earlierNames = names.earlier++;
+        file.laterNames = --names.later;
+    }
+
+private:
+    struct Names {
+        int earlier = 0;
+        int later = 0;
+    };
+    std::unordered_map<FileIdentity, Names, IdentityHash> m_left;
 };
 
 // What an entry is, without following a link to a folder. A link to a regular file counts as
@@ -97,9 +140,9 @@ Entry Classify(int folderFd, const char* name)
         if (fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             return entry;
     }
+    entry.id = {info.st_dev, info.st_ino};
     if (S_ISDIR(info.st_mode)) {
         entry.folder = true;
-        entry.id = {info.st_dev, info.st_ino};
     } else if (S_ISREG(info.st_mode)) {
         entry.file = true;
         entry.length = info.st_size;
@@ -333,7 +376,7 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
             base, [&] { return ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, startFd))
         return;
     FolderOpener opener(startFd);
-    std::set<std::pair<dev_t, ino_t>> visited;
+    std::set<FileIdentity> visited;
     {
         struct stat info {};
         if (fstat(startFd, &info) == 0)
@@ -364,38 +407,51 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
             if (!listing) {
                 unreadable(folder, Reason("cannot list the folder", errno), true);
             } else {
+                // The whole listing is read before any entry is handed out, so that each file
+                // can tell whether other names of the folder open it too.
+                std::vector<ListedEntry> entries;
+                int listingError = 0;
                 while (true) {
                     errno = 0;
                     const dirent* raw = readdir(listing.get());
                     if (!raw) {
-                        if (errno != 0)
-                            unreadable(folder, Reason("cannot list the folder to its end", errno), true);
+                        listingError = errno;
                         break;
                     }
                     const char* name = raw->d_name;
                     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                         continue;
-                    const Entry entry = Classify(fd, name);
                     const std::string lower = LowerCaseAscii(name);
-                    const bool taken = m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower);
+                    entries.push_back({name, Classify(fd, name),
+                                       m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower),
+                                       raw->d_type == DT_DIR});
+                    m_tick();
+                }
+                NamesInFolder names(entries);
+                for (ListedEntry& listed : entries) {
+                    const Entry& entry = listed.entry;
                     if (entry.folder) {
                         if (m_includeSubDirs && visited.insert(entry.id).second) {
-                            queue.push_back(folder + name + "/");
+                            queue.push_back(folder + listed.name + "/");
                             if (folders)
                                 ++*folders;
                         }
                     } else if (entry.file) {
-                        if (taken)
-                            perFile(WalkedFile{folder, name, entry.length, fd});
+                        if (listed.taken) {
+                            WalkedFile file{folder, std::move(listed.name), entry.length, fd, entry.id};
+                            names.HandOut(file);
+                            perFile(file);
+                        }
                     } else if (entry.error != 0) {
-                        const bool wasFolder = raw->d_type == DT_DIR;
-                        if (wasFolder ? m_includeSubDirs : taken)
-                            unreadable(folder + name + (wasFolder ? "/" : ""),
+                        const bool wasFolder = listed.listedAsFolder;
+                        if (wasFolder ? m_includeSubDirs : listed.taken)
+                            unreadable(folder + listed.name + (wasFolder ? "/" : ""),
                                        Reason(wasFolder ? "cannot list the folder" : "cannot open the file", entry.error),
                                        wasFolder);
                     }
-                    m_tick();
                 }
+                if (listingError != 0)
+                    unreadable(folder, Reason("cannot list the folder to its end", listingError), true);
             }
         }
         if (folderDone)

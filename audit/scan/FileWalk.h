@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace quernal {
@@ -48,6 +50,9 @@ bool MatchesPattern(std::string& name, std::string& patternList);
 // A ";"-separated pattern list with nothing in it: such a list takes no file.
 bool IsEmptyPatternList(const std::string& list);
 
+// The device and inode of a file, as a stat that follows links gives them.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
 // One file of the walk, named exactly as the folder lists it: two names that differ only in
 // case are two files.
 struct WalkedFile {
@@ -55,6 +60,11 @@ struct WalkedFile {
     std::string name;
     std::int64_t length = 0;   // at the time of the listing
     int folderFd = AT_FDCWD;   // the open folder, while the walk is in it
+    FileIdentity identity {};  // of the file the name opens, at the time of the listing
+    // How many other names of the same folder that the walk takes open the same file (a link
+    // to it, a hard link) before and after this one.
+    int earlierNames = 0;
+    int laterNames = 0;
     std::string path() const { return folder + name; }
 };
 
@@ -83,9 +93,10 @@ public:
     FileWalker(const PatternList& patterns, bool includeSubDirs, std::function<void()> tick,
                RetryFolder retry = {});
 
-    // Calls perFile for each file of the set, as soon as its entry is read, and unreadable for
-    // each folder that could not be listed, or not to its end, and each entry of the set that
-    // could not be examined.
+    // Calls perFile for each file of the set in listing order, once its folder's listing is
+    // read, and unreadable for each folder that could not be listed, or not to its end (after
+    // the entries listed before the failure), and each entry of the set that could not be
+    // examined, in its place among the files.
     void ScanFolderTree(const std::string& start, const std::function<void(const WalkedFile&)>& perFile,
                         const Unreadable& unreadable);
     // The files and bytes the walk would scan (over the whole tree when sub-folders are

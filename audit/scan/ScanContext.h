@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/detect/SeparatorTable.h"
+#include "audit/scan/FindingCallLog.h"
 #include "audit/scan/FindingSink.h"
 #include "audit/scan/FlaggedFileSink.h"
 #include "audit/scan/ScanObserver.h"
@@ -16,6 +17,8 @@ struct ScanContext {
     FindingSink& findings;
     FlaggedFileSink& flaggedFiles;
     ScanObserver& observer;
+    // Where the findings are kept for other names of the same file, when there are any.
+    FindingCallLog* keptFindings = nullptr;
 };
 
 } // namespace quernal

@@ -6,6 +6,7 @@
 #include "audit/scan/FileDetection.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/FolderListing.h"
+#include "audit/scan/SameFileReplay.h"
 #include "audit/scan/ScanWriter.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
@@ -234,11 +235,14 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         inFlight.push_back(std::move(entry));
     };
 
+    // Later names of a file in its folder replay the first one's detection instead of reading it.
+    SameFileNames sameFiles;
     auto addFile = [&](const WalkedFile& file, FileLocation location) {
-        ReadAhead(location, file.length);
-        addEntry(WalkEntry{std::make_shared<InFlightFile>(
-                               FileToDetect{file.folder, file.name, file.length, std::move(location), walkPosition++}),
-                           {}});
+        FileToDetect detecting{file.folder, file.name, file.length, std::move(location), walkPosition++};
+        sameFiles.Link(file, detecting);
+        if (!detecting.sameFileAs)
+            ReadAhead(detecting.location, file.length);
+        addEntry(WalkEntry{std::make_shared<InFlightFile>(std::move(detecting)), {}});
     };
 
     auto applyAll = [&] {
