@@ -379,6 +379,94 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
     EXPECT_EQ(rowsOf("ScanErrors", "locked.bas"), 1) << "and the unreadable file";
 }
 
+TEST_F(ScanCommandTest, OtherNamesOfAFileInItsFolderGiveTheLinesAndRowsOfCopiesUnderThoseNames)
+{
+    // A program dense with findings over several blocks, whose link dates come from the DOS
+    // calls of each block, so that every name draws its own.
+    tqxtest::VersionInfoLayout layout;
+    layout.tables = {{"040904B0", {{"CompanyName", "Makers Ltd"}, {"ProductName", "Ledger"}}}};
+    layout.translations = std::vector<std::uint32_t>{0x040904B0};
+    const tqxtest::Bytes image =
+        tqxtest::BuildExecutable(tqxtest::ImageKind::Pe32, {{16, 1, "", 0x0409, tqxtest::BuildVersionBlock(layout, true)}});
+    std::string dense(image.begin(), image.end());
+    for (int i = 0; dense.size() < 300000; ++i)
+        dense += std::string("\xB4\x2A\xCD\x21 mov \xCD\x21 ") + (i % 2 ? "Format(x, \"Short Date\")\n" : "yy/mm/dd\n");
+
+    // Both trees are built at one path, their entries made in one order: once with links, once
+    // with a copy under each link's name.
+    const std::string tree = folder.temp().path() + "names/";
+    auto build = [&](bool copies) {
+        std::filesystem::remove_all(tree);
+        folder.temp().write("names/sub/target.bas", "y = \"dd/mm/yy\"\n");
+        folder.temp().write("names/before.bas", "d = Format(x, \"Short Date\")\n");
+        folder.temp().write("names/ledger.exe", dense);
+        auto name = [&](const std::string& entry, const std::string& target, bool hard) {
+            if (copies)
+                std::filesystem::copy_file(tree + target, tree + entry);
+            else if (hard)
+                std::filesystem::create_hard_link(tree + target, tree + entry);
+            else
+                std::filesystem::create_symlink(target, tree + entry);
+        };
+        name("link.exe", "ledger.exe", false);
+        folder.temp().write("names/between.bas", "y = \"dd/mm/yyyy\"\n");
+        name("hard.exe", "ledger.exe", true);
+        name("linked-link.exe", "link.exe", false);
+        name("other.bas", "sub/target.bas", false);
+        std::filesystem::create_symlink("missing.bas", tree + "dangling.bas");
+        folder.temp().write("names/after.bas", "d = Format(x, \"Short Date\")\n");
+        std::vector<std::string> listing;
+        for (const auto& entry : std::filesystem::directory_iterator(tree))
+            listing.push_back(entry.path().filename());
+        return listing;
+    };
+
+    struct Run {
+        bool copies;
+        std::string jobs;
+    };
+    const Run runs[] = {{false, "1"}, {false, "4"}, {true, "1"}, {true, "4"}};
+    std::vector<std::vector<std::string>> listings, lines, rows;
+    for (const Run& run : runs) {
+        if (run.jobs == "1")
+            listings.push_back(build(run.copies));
+        const std::string home = folder.temp().path() + (run.copies ? "copies" : "links") + run.jobs + "/";
+        std::filesystem::create_directory(home);
+        for (AuditDb db : kAllAuditDbs)
+            std::filesystem::copy_file(folder.file(db), home + DatabaseFileName(db));
+        tqxtest::ScopedEnv programFolder("TQX_HOME", home.c_str());
+        const tqxtest::CommandOutcome outcome =
+            scan({"--jobs", run.jobs, "--seed", "11", "--user", "ann", "--computer", "pc1", tree});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        lines.push_back(LinesWithoutElapsed(outcome.out));
+        rows.push_back(TableDumps(home));
+    }
+    ASSERT_EQ(listings[0], listings[1]) << "both trees list their entries in one order";
+
+    ASSERT_EQ(lines[0].size(), 10u) << "9 files (the dangling link is none), the summary";
+    auto lineOf = [&](const std::string& name) {
+        const std::string start = "{\"path\": \"" + tree + name + "\"";
+        const auto found = std::find_if(lines[0].begin(), lines[0].end(),
+                                        [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        return found == lines[0].end() ? std::string() : found->substr(start.size());
+    };
+    EXPECT_TRUE(std::regex_search(lineOf("ledger.exe"), std::regex(R"("link": "[^"])"))) << "its findings have link dates";
+    for (const char* name : {"link.exe", "hard.exe", "linked-link.exe"})
+        EXPECT_NE(lineOf(name), lineOf("ledger.exe")) << name << " draws link dates of its own";
+    auto rowsOf = [&](const std::string& table, const std::string& text) {
+        return std::count_if(rows[0].begin(), rows[0].end(), [&](const std::string& row) {
+            return row.find(" " + table + ":") != std::string::npos && row.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_GT(rowsOf("FileLog", "hard.exe"), 1000);
+    EXPECT_EQ(rowsOf("FileInfo", "Makers Ltd"), 4) << "each name of the program has its ownership record";
+
+    for (std::size_t i = 1; i < std::size(runs); ++i) {
+        EXPECT_EQ(lines[i], lines[0]) << (runs[i].copies ? "copies" : "links") << " with " << runs[i].jobs << " jobs";
+        EXPECT_EQ(rows[i], rows[0]) << (runs[i].copies ? "copies" : "links") << " with " << runs[i].jobs << " jobs";
+    }
+}
+
 } // namespace
 
 namespace {
