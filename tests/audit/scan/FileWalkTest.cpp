@@ -167,6 +167,37 @@ TEST_F(FileWalkTree, TicksForEveryEntryAndEveryQueuedFolder)
     EXPECT_EQ(ticks, 7 + 3);
 }
 
+TEST_F(FileWalkTree, NamesOfOneFileInAFolderKnowHowManyComeBeforeAndAfterThem)
+{
+    std::filesystem::create_symlink("a.txt", root + "link.txt");
+    std::filesystem::create_hard_link(root + "a.txt", root + "hard.txt");
+    std::filesystem::create_symlink("link.txt", root + "chain.txt");
+    std::filesystem::create_symlink("a.txt", root + "untaken.md");       // not a name the walk takes
+    std::filesystem::create_symlink("../a.txt", root + "B/elsewhere.txt");  // a name in another folder
+    std::filesystem::create_symlink("C/c.txt", root + "c-link.txt");
+
+    PatternList list("*.txt");
+    FileWalker walker(list, true, [] {});
+    std::vector<WalkedFile> files;
+    walker.ScanFolderTree(root, [&](const WalkedFile& file) { files.push_back(file); }, kIgnoreUnreadable);
+    ASSERT_EQ(files.size(), 9u);
+    struct stat a {};
+    ASSERT_EQ(stat((root + "a.txt").c_str(), &a), 0);
+    const FileIdentity aIdentity{a.st_dev, a.st_ino};
+    // Walk order within the top folder follows the listing, so the expected counts follow it too.
+    int namesOfA = 0;
+    for (const WalkedFile& file : files) {
+        const bool top = file.folder == root;
+        const bool isA = top && (file.name == "a.txt" || file.name == "link.txt" || file.name == "hard.txt" ||
+                                 file.name == "chain.txt");
+        EXPECT_EQ(file.identity == aIdentity, isA || file.name == "elsewhere.txt") << file.name;
+        EXPECT_EQ(file.earlierNames, isA ? namesOfA : 0) << file.name;
+        EXPECT_EQ(file.laterNames, isA ? 3 - namesOfA : 0) << file.name;
+        namesOfA += isA;
+    }
+    EXPECT_EQ(namesOfA, 4);
+}
+
 TEST(FileWalk, PseudoFileSystemsAreNeverEntered)
 {
     PatternList list("*");
