@@ -84,6 +84,9 @@ struct Entry {
     FileIdentity id {};
 };
 
+// How many entries of a folder's listing are held at once.
+constexpr std::size_t kListedAtOnce = 1 << 16;
+
 // An entry of a folder's listing as the walk examined it.
 struct ListedEntry {
     std::string name;
@@ -100,8 +103,9 @@ struct IdentityHash {
     }
 };
 
-// How many names the folder gives each file the walk takes, counted down as the names are
-// handed out: the names of one file are then told which come before and after them.
+// How many names a part of a folder's listing gives each file the walk takes, counted down as
+// the names are handed out: the names of one file are then told which come before and after
+// them.
 class NamesInFolder {
 public:
     explicit NamesInFolder(const std::vector<ListedEntry>& entries)
@@ -148,6 +152,30 @@ Entry Classify(int folderFd, const char* name)
         entry.length = info.st_size;
     }
     return entry;
+}
+
+// Reads the next entries of a listing (kListedAtOnce at most) into entries, ticking for each;
+// false once the listing is at its end, with error set when it ended on one.
+bool ListPart(DIR* listing, int folderFd, const PatternList& patterns, const std::function<void()>& tick,
+              std::vector<ListedEntry>& entries, int& error)
+{
+    entries.clear();
+    while (entries.size() < kListedAtOnce) {
+        errno = 0;
+        const dirent* raw = readdir(listing);
+        if (!raw) {
+            error = errno;
+            return false;
+        }
+        const char* name = raw->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const std::string lower = LowerCaseAscii(name);
+        entries.push_back({name, Classify(folderFd, name),
+                           patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower), raw->d_type == DT_DIR});
+        tick();
+    }
+    return true;
 }
 
 std::string Reason(const char* what, int error)
@@ -407,47 +435,36 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
             if (!listing) {
                 unreadable(folder, Reason("cannot list the folder", errno), true);
             } else {
-                // The whole listing is read before any entry is handed out, so that each file
-                // can tell whether other names of the folder open it too.
+                // The listing is read before its entries are handed out, so that each file can
+                // tell whether other names of the folder open it too; a huge folder is read and
+                // handed out a part at a time, which only leaves names of one file in different
+                // parts unaware of each other.
                 std::vector<ListedEntry> entries;
                 int listingError = 0;
-                while (true) {
-                    errno = 0;
-                    const dirent* raw = readdir(listing.get());
-                    if (!raw) {
-                        listingError = errno;
-                        break;
-                    }
-                    const char* name = raw->d_name;
-                    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                        continue;
-                    const std::string lower = LowerCaseAscii(name);
-                    entries.push_back({name, Classify(fd, name),
-                                       m_patterns.MatchesLowerName(lower) && !IsExcludedLowerName(lower),
-                                       raw->d_type == DT_DIR});
-                    m_tick();
-                }
-                NamesInFolder names(entries);
-                for (ListedEntry& listed : entries) {
-                    const Entry& entry = listed.entry;
-                    if (entry.folder) {
-                        if (m_includeSubDirs && visited.insert(entry.id).second) {
-                            queue.push_back(folder + listed.name + "/");
-                            if (folders)
-                                ++*folders;
+                for (bool more = true; more;) {
+                    more = ListPart(listing.get(), fd, m_patterns, m_tick, entries, listingError);
+                    NamesInFolder names(entries);
+                    for (ListedEntry& entry : entries) {
+                        if (entry.entry.folder) {
+                            if (m_includeSubDirs && visited.insert(entry.entry.id).second) {
+                                queue.push_back(folder + entry.name + "/");
+                                if (folders)
+                                    ++*folders;
+                            }
+                        } else if (entry.entry.file) {
+                            if (entry.taken) {
+                                WalkedFile file{folder, std::move(entry.name), entry.entry.length, fd, entry.entry.id};
+                                names.HandOut(file);
+                                perFile(file);
+                            }
+                        } else if (entry.entry.error != 0) {
+                            const bool wasFolder = entry.listedAsFolder;
+                            if (wasFolder ? m_includeSubDirs : entry.taken)
+                                unreadable(folder + entry.name + (wasFolder ? "/" : ""),
+                                           Reason(wasFolder ? "cannot list the folder" : "cannot open the file",
+                                                  entry.entry.error),
+                                           wasFolder);
                         }
-                    } else if (entry.file) {
-                        if (listed.taken) {
-                            WalkedFile file{folder, std::move(listed.name), entry.length, fd, entry.id};
-                            names.HandOut(file);
-                            perFile(file);
-                        }
-                    } else if (entry.error != 0) {
-                        const bool wasFolder = listed.listedAsFolder;
-                        if (wasFolder ? m_includeSubDirs : listed.taken)
-                            unreadable(folder + listed.name + (wasFolder ? "/" : ""),
-                                       Reason(wasFolder ? "cannot list the folder" : "cannot open the file", entry.error),
-                                       wasFolder);
                     }
                 }
                 if (listingError != 0)

@@ -66,13 +66,11 @@ DetectedFile SameFileDetection::DetectKeeping(const FileToDetect& file, Detectio
     // A file changed while it was read gives its later names nothing they could trust.
     m_stamp = StampOf(file.location);
     if (detected.error.empty() && !m_notKept && !m_findings.overflowed() && before && before == m_stamp) {
-        m_results.flagged = detected.flagged;
-        m_results.element = detected.element;
-        m_results.remedial = detected.remedial;
-        m_results.safe = detected.safe;
-        m_results.candidates = detected.candidates;
-        m_results.listedRemedial = detected.listedRemedial;
-        m_results.listedSafe = detected.listedSafe;
+        // Findings and ownership record are each name's own: only the rest is shared, and the
+        // findings are not copied for it.
+        std::vector<PendingFinding> findings = std::move(detected.findings);
+        m_results = detected;
+        detected.findings = std::move(findings);
         Settle(true);
     }
     return detected;

@@ -66,7 +66,7 @@ private:
     std::vector<DetectionEvent> m_events;
     std::string m_tail;
     bool m_notKept = false;   // an event the later names cannot share, or too many
-    DetectedFile m_results;   // without findings and ownership record, which are the name's own
+    DetectedFile m_results;   // its findings and ownership record aside, which are each name's own
     std::optional<FileStamp> m_stamp;
 };
 
