@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace quernal {
@@ -135,6 +136,11 @@ int DetectionPool::OnlineProcessors()
 
 void DetectionPool::Work(FileDetector& detector)
 {
+    // The thread that applies files in walk order and the writer each have one file at a time to
+    // work on; when the cores are all busy they go first, or the workers race ahead, the files
+    // waiting for their rows pile up in memory and the writer is left alone with them at the end.
+    // A thread may always lower its own priority; failing to is no reason to stop.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
     while (true) {
         std::shared_ptr<InFlightFile> file;
         {

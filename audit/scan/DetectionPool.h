@@ -85,6 +85,9 @@ public:
 private:
     void Work(FileDetector& detector);
 
+    // How much lower than the run's other threads the workers run, as a nice value.
+    static constexpr int kWorkerNiceness = 10;
+
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<std::shared_ptr<InFlightFile>> m_queue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/scan/ScanRun.h"
+#include "audit/store/FindingLog.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,8 +14,15 @@
 
 namespace quernal {
 
+// A committed file's report with its findings in the order their rows were written.
+struct CommittedReport {
+    FileReport report;
+    std::vector<PendingFinding> findings;
+};
+
 // Calls a file reporter on a thread of its own, in the order the reports were handed over, so
-// that the reports' texts are made and printed while the writer goes on with the next files.
+// that the reports' findings are put in position order, and their texts made and printed, while
+// the writer goes on with the next files.
 class ReportThread {
 public:
     explicit ReportThread(std::function<void(const FileReport&)> reporter);
@@ -23,7 +31,7 @@ public:
     ReportThread& operator=(const ReportThread&) = delete;
 
     // Queues the reports, in order; waits while the reporter is far behind.
-    void Add(std::vector<FileReport> reports);
+    void Add(std::vector<CommittedReport> reports);
     // Returns once every report handed over was reported; what the reporter threw is thrown here,
     // and the reports handed over after it are dropped.
     void Finish();
@@ -37,7 +45,7 @@ private:
     std::function<void(const FileReport&)> m_reporter;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<FileReport> m_queue;
+    std::deque<CommittedReport> m_queue;
     bool m_finishing = false;
     std::exception_ptr m_error;
     std::thread m_thread;

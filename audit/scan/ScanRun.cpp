@@ -41,8 +41,12 @@ struct RunFailure {
 };
 
 // How many files may be handed to the workers ahead of the one the run applies: enough to keep
-// every worker busy and the disk reading ahead, few enough to bound the memory they hold.
-constexpr int kFilesInFlightPerWorker = 4;
+// every worker busy and the disk reading ahead while a large file holds the head of the walk,
+// few enough to bound the memory they hold. Each holds a descriptor of its folder until a worker
+// opens it, so many cores do not multiply the count without end.
+constexpr std::size_t kFilesInFlightPerWorker = 16;
+constexpr std::size_t kMostFilesInFlight = 256;
+constexpr std::size_t kLeastFilesInFlightPerWorker = 2;
 
 // The first bytes of a file the kernel is asked to read before a worker gets to it, so that a
 // cold disk keeps reading while the workers examine the files before it.
@@ -133,7 +137,9 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     // order, so that the rows, reports, lists and counts are those of a run on one thread.
     DetectionPool pool(m_jobs, separators, m_seed, OwnershipContext{m_environment.attributes, m_environment.systemDir},
                        goOn, now);
-    const std::size_t maxInFlight = static_cast<std::size_t>(m_jobs) * kFilesInFlightPerWorker;
+    const auto jobs = static_cast<std::size_t>(m_jobs);
+    const std::size_t maxInFlight =
+        std::max(jobs * kLeastFilesInFlightPerWorker, std::min(jobs * kFilesInFlightPerWorker, kMostFilesInFlight));
     std::deque<WalkEntry> inFlight;
     std::int64_t walkPosition = 0;
 

@@ -3,34 +3,10 @@
 #include "audit/store/FlaggedFileList.h"
 #include "audit/store/StoreError.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace quernal {
-
-namespace {
-
-// The findings as the file's FileLog rows stand once written, in the order of their file
-// positions; their texts are moved, not copied, as a file may have very many.
-std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
-{
-    // Findings at one position keep the order they were written in. Sorting small keys in place
-    // spares the buffer a stable sort of the findings themselves would take.
-    std::vector<std::pair<std::int64_t, std::size_t>> order;
-    order.reserve(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i)
-        order.emplace_back(findings[i].position, i);
-    if (!std::is_sorted(order.begin(), order.end()))
-        std::sort(order.begin(), order.end());
-    std::vector<LoggedFinding> rows;
-    rows.reserve(findings.size());
-    for (const auto& [position, i] : order)
-        rows.push_back({std::move(findings[i].offset), std::move(findings[i].linkText), findings[i].site});
-    return rows;
-}
-
-} // namespace
 
 ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
                        std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge)
@@ -175,12 +151,10 @@ void ScanWriter::ReportCommittedFiles()
     m_uncommittedFindings = 0;
     if (!m_reports)
         return;
-    std::vector<FileReport> reports;
+    std::vector<CommittedReport> reports;
     reports.reserve(files.size());
-    for (ScannedFile& file : files) {
-        file.report.findings = FindingsByPosition(std::move(file.findings));
-        reports.push_back(std::move(file.report));
-    }
+    for (ScannedFile& file : files)
+        reports.push_back({std::move(file.report), std::move(file.findings)});
     m_reports->Add(std::move(reports));
 }
 

@@ -1,5 +1,6 @@
 #include "audit/store/Database.h"
 
+#include "audit/store/SqliteMemory.h"
 #include "audit/store/StoreError.h"
 
 #include <sqlite3.h>
@@ -26,7 +27,10 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 void ConfigureLibraryOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        UseLargePagesForSqlite();
+    });
 }
 
 // First(x): the value of the group's first row, as the queries of the result pages expect.

@@ -9,6 +9,7 @@
 #include <bit>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace quernal {
 
@@ -20,13 +21,63 @@ std::string FindingOffsetText(std::int64_t position)
     return HexText(static_cast<std::uint64_t>(offset));
 }
 
+namespace {
+
+// The value an Offset text stands for: the texts of two findings are equal exactly when these are.
+std::uint64_t OffsetValue(std::int64_t position)
+{
+    const std::int64_t offset = position - 4;
+    return offset < 0 ? static_cast<std::uint32_t>(offset) : static_cast<std::uint64_t>(offset);
+}
+
+} // namespace
+
+std::size_t& FileFindings::OffsetSlots::Find(std::uint64_t offset)
+{
+    if ((m_used + 1) * 2 > m_slots.size())
+        Grow();
+    const std::size_t mask = m_slots.size() - 1;
+    // Fibonacci hashing spreads offsets that differ in their low bits only.
+    std::size_t at = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    while (m_slots[at].index != kEmpty && m_slots[at].offset != offset)
+        at = (at + 1) & mask;
+    if (m_slots[at].index == kEmpty) {
+        m_slots[at].offset = offset;
+        ++m_used;
+    }
+    return m_slots[at].index;
+}
+
+void FileFindings::OffsetSlots::Clear()
+{
+    if (m_used == 0)
+        return;
+    // A table grown for a file of very many findings is not swept for every small file after it.
+    if (m_slots.size() > 4096 && m_used * 16 < m_slots.size())
+        m_slots = std::vector<Slot>(std::bit_ceil(m_used * 4));
+    else
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_used = 0;
+}
+
+void FileFindings::OffsetSlots::Grow()
+{
+    const std::size_t size = std::max<std::size_t>(64, m_slots.size() * 2);
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+    m_used = 0;
+    for (const Slot& slot : old) {
+        if (slot.index != kEmpty)
+            Find(slot.offset) = slot.index;
+    }
+}
+
 FileFindings::FileFindings(std::function<std::string()> now) : m_now(std::move(now)) {}
 
 void FileFindings::Begin(std::string path)
 {
     m_path = std::move(path);
     m_findings.clear();
-    m_byOffset.clear();
+    m_byOffset.Clear();
     m_replaced = 0;
 }
 
@@ -35,15 +86,15 @@ bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText
 {
     if (path != m_path)
         throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
-    PendingFinding finding{position, FindingOffsetText(position), linkText, m_now(), site};
-    const auto [at, added] = m_byOffset.try_emplace(finding.offset, m_findings.size());
-    if (!added) {
-        m_findings[at->second].offset.clear();
-        at->second = m_findings.size();
+    std::size_t& at = m_byOffset.Find(OffsetValue(position));
+    const bool replaces = at != OffsetSlots::kEmpty;
+    if (replaces) {
+        m_findings[at].offset.clear();
         ++m_replaced;
     }
-    m_findings.push_back(std::move(finding));
-    return !added;
+    at = m_findings.size();
+    m_findings.push_back({position, FindingOffsetText(position), linkText, m_now(), site});
+    return replaces;
 }
 
 std::vector<PendingFinding> FileFindings::Take()

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quernal {
@@ -45,10 +44,30 @@ public:
     std::vector<PendingFinding> Take();
 
 private:
+    // Where in m_findings the finding at each offset of the file is: an open-addressing table
+    // keyed by the offset's value, kept between files, so that a finding costs no allocation.
+    class OffsetSlots {
+    public:
+        // The slot of the offset: its index is kEmpty when the offset is new (the caller fills it).
+        std::size_t& Find(std::uint64_t offset);
+        void Clear();
+
+        static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    private:
+        struct Slot {
+            std::uint64_t offset = 0;
+            std::size_t index = kEmpty;
+        };
+        void Grow();
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0;
+    };
+
     std::function<std::string()> m_now;
     std::string m_path;
     std::vector<PendingFinding> m_findings;   // a replaced finding is left with an empty offset
-    std::unordered_map<std::string, std::size_t> m_byOffset;
+    OffsetSlots m_byOffset;
     std::size_t m_replaced = 0;
 };
 

@@ -128,6 +128,48 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAt
     EXPECT_EQ(Column(f.audit, "SELECT Hex FROM FileComp ORDER BY rowid"), (std::vector<std::string>{"C4", "60"}));
 }
 
+// The rows a file's findings leave, and which findings replace another, worked out the plain
+// way: a finding replaces the earlier one whose Offset text is the same.
+std::pair<std::vector<PendingFinding>, std::vector<bool>> RowsLeftBy(const std::vector<std::int64_t>& positions,
+                                                                     const std::string& now)
+{
+    std::vector<PendingFinding> rows;
+    std::vector<bool> replaced;
+    for (const std::int64_t position : positions) {
+        const std::string offset = FindingOffsetText(position);
+        replaced.push_back(std::erase_if(rows, [&](const PendingFinding& row) { return row.offset == offset; }) != 0);
+        rows.push_back({position, offset, "", now, {}});
+    }
+    return {rows, replaced};
+}
+
+TEST(FindingLog, FilesOfManyFindingsAndFilesAfterThemReplaceExactlyTheFindingsAtTheSameOffset)
+{
+    std::vector<std::int64_t> many;
+    for (std::int64_t i = 0; i < 5000; ++i) {
+        many.push_back(100 + 3 * i);
+        if (i % 7 == 6)
+            many.push_back(100 + 3 * (i - 5));   // a second finding at an offset met before
+    }
+    const std::vector<std::vector<std::int64_t>> files = {
+        many,
+        {5, 109, 9, 5, 5, 100},                   // a small file after a large one, at some of its offsets
+        {1, 2, 3, 0xFFFFFFFFLL + 4, 4},           // offset -1 and offset 0xFFFFFFFF share a text
+        many,
+    };
+    LogFixture f;
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        const std::string path = "/data/" + std::to_string(file);
+        f.findings.Begin(path);
+        std::vector<bool> replaced;
+        for (const std::int64_t position : files[file])
+            replaced.push_back(f.findings.LogFinding(position, "", path, {}));
+        const auto [rows, expectReplaced] = RowsLeftBy(files[file], f.now);
+        EXPECT_EQ(replaced, expectReplaced) << "file " << file;
+        EXPECT_EQ(f.findings.Take(), rows) << "file " << file;
+    }
+}
+
 TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreRefused)
 {
     LogFixture f;
