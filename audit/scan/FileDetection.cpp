@@ -143,8 +143,10 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
     detected.listedRemedial = !state.ListedRemedial;
     detected.listedSafe = !state.ListedSafe;
     // A file not read whole gets no ownership record.
-    if (detected.error.empty())
-        detected.ownership = ReadFileOwnership(path, m_ownership);
+    if (detected.error.empty()) {
+        const std::optional<std::string_view> held = m_scanner.HeldContents();
+        detected.ownership = held ? ReadFileOwnership(path, m_ownership, *held) : ReadFileOwnership(path, m_ownership);
+    }
     return detected;
 }
 

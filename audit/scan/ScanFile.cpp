@@ -218,6 +218,9 @@ std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocat
             error = outcome.message;
     }
     context.state.WidePass = false;
+    m_held.reset();
+    if (error.empty() && heldFile.held)
+        m_held = heldFile.bytes();
     return error;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quernal {
 
@@ -41,6 +43,9 @@ public:
     // path names the file in texts; location, when given, is where it is opened.
     std::string ScanBothPasses(const std::string& path, ScanContext& context);
     std::string ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context);
+    // The bytes both passes of the last file saw, when it was read whole into the buffer and
+    // neither pass failed; valid until the next file is scanned.
+    std::optional<std::string_view> HeldContents() const { return m_held; }
 
     // Room for the longest file held, reserved once and kept for every file the scanner
     // reads: memory is taken only as far as files have filled it, and a file no longer than
@@ -60,6 +65,7 @@ public:
 
 private:
     Buffer m_contents;
+    std::optional<std::string_view> m_held;
 };
 
 } // namespace quernal

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace quernal {
 
 namespace {
@@ -46,20 +48,22 @@ std::string CleanOwnerName(const std::string& name)
     return CharacterCount(trimmed) > 2 ? trimmed : kUnknown;
 }
 
-FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context)
+namespace {
+
+FileOwnership OwnershipOf(const std::string& path, const OwnershipContext& context, const OwnerStrings& owner,
+                          std::int64_t size)
 {
     FileOwnership ownership;
     const std::string& systemDir = context.systemDir;
     // An unknown system folder marks no file; an empty text would otherwise match every path.
     ownership.inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
 
-    FileVersionInformation information = ReadFileVersionInformation(path, context.attributes);
-    ownership.attributes = std::move(information.attributes);
-    ownership.company = CleanOwnerName(information.owner.company);
-    ownership.product = CleanOwnerName(information.owner.product);
-    ownership.productVersion = std::move(information.owner.productVersion);
+    ownership.attributes = AttributeSummary(context.attributes.GetFileAttributes(path));
+    ownership.company = CleanOwnerName(owner.company);
+    ownership.product = CleanOwnerName(owner.product);
+    ownership.productVersion = owner.productVersion;
 
-    ownership.claimsOwnership = information.owner.legalCopyright;
+    ownership.claimsOwnership = owner.legalCopyright;
     if (!ownership.claimsOwnership) {
         ownership.claimsOwnership = (!ownership.company.empty() && ownership.company != kUnknown) ||
                                     (!ownership.product.empty() && ownership.product != kUnknown);
@@ -67,8 +71,23 @@ FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext&
     BlankToSpace(ownership.company);
     BlankToSpace(ownership.product);
     BlankToSpace(ownership.productVersion);
-    ownership.size = FileLength(path);
+    ownership.size = size;
     return ownership;
+}
+
+} // namespace
+
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context)
+{
+    return OwnershipOf(path, context, ReadOwnerStrings(path), FileLength(path));
+}
+
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents)
+{
+    const MemoryResourceSource source(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
+    const std::optional<VersionResource> resource = ReadVersionResource(source);
+    return OwnershipOf(path, context, resource ? ReadOwnerStrings(*resource) : OwnerStrings{},
+                       static_cast<std::int64_t>(contents.size()));
 }
 
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

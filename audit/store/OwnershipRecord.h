@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quernal {
 
@@ -34,10 +35,14 @@ struct FileOwnership {
     std::string productVersion;
     bool claimsOwnership = false;
     bool inSystemFolder = false;
+    bool operator==(const FileOwnership&) const = default;
 };
 
 // Reads the size, the attributes and the version resource of the file at path.
 FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context);
+// The same for a file whose contents were just read whole: the size and the version resource
+// come from those bytes, which spares a scan five system calls per file.
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents);
 
 // Replaces the file's FileInfo row in the audit database with what was read of the file.
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

@@ -78,9 +78,4 @@ std::string AttributeSummary(std::uint32_t attributes)
     }
 }
 
-FileVersionInformation ReadFileVersionInformation(const std::string& realPath, const FileAttributes& attributes)
-{
-    return {AttributeSummary(attributes.GetFileAttributes(realPath)), ReadOwnerStrings(realPath)};
-}
-
 } // namespace quernal

@@ -29,12 +29,4 @@ OwnerStrings ReadOwnerStrings(const std::string& realPath);
 // word, also one with further bits or the error value, is "No Attribs".
 std::string AttributeSummary(std::uint32_t attributes);
 
-// What the ownership record reads about a file: its attribute summary and its owner strings.
-struct FileVersionInformation {
-    std::string attributes;
-    OwnerStrings owner;
-};
-
-FileVersionInformation ReadFileVersionInformation(const std::string& realPath, const FileAttributes& attributes);
-
 } // namespace quernal

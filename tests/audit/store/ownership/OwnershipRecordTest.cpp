@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace quernal;
 using namespace tqxtest;
 
@@ -56,10 +59,20 @@ protected:
         return path;
     }
 
+    // A scan reads the record from the bytes it has just read whole; the file's own reading must
+    // give the same record, so each case checks both.
     FileInfoRow record(const std::string& realPath, std::int64_t remedialCount = 0)
     {
-        RecordFileOwnership(audit, realPath, remedialCount, counter, ReadFileOwnership(realPath, context));
+        const FileOwnership read = ReadFileOwnership(realPath, context);
+        EXPECT_EQ(ReadFileOwnership(realPath, context, Contents(realPath)), read) << realPath;
+        RecordFileOwnership(audit, realPath, remedialCount, counter, read);
         return onlyRow(realPath);
+    }
+
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     FileInfoRow onlyRow(const std::string& pathName)
