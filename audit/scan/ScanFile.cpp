@@ -28,9 +28,6 @@ public:
     explicit ReadOnlyFile(const FileLocation& location)
         : m_fd(::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
     {
-        // Read from start to end: a larger read-ahead keeps a cold disk streaming.
-        if (m_fd >= 0)
-            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~ReadOnlyFile()
     {
@@ -119,6 +116,10 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
             return {ScanOutcome::Status::Failed, "not a regular file"};
         // Only the length the file had when its pass began is read.
         length = static_cast<std::int64_t>(info.st_size);
+        // A file read a block at a time is read from start to end: a larger read-ahead keeps a
+        // cold disk streaming. One read whole asks for all of it at once anyway.
+        if (!heldFile || length > FileScanner::kHeldFileLimit)
+            ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
         if (heldFile && length <= FileScanner::kHeldFileLimit) {
             heldFile->size = static_cast<std::size_t>(length);
             try {
