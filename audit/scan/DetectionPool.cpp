@@ -21,6 +21,8 @@ InFlightFile::~InFlightFile()
 {
     if (m_file.location.folderFd >= 0)
         ::close(m_file.location.folderFd);
+    if (m_file.location.fd >= 0)
+        ::close(m_file.location.fd);
 }
 
 void InFlightFile::Record(DetectionEvent event)

@@ -26,12 +26,14 @@ constexpr std::size_t kTailShown = 3000;
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const FileLocation& location)
-        : m_fd(::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+        : m_fd(location.fd >= 0 ? location.fd
+                                : ::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)),
+          m_owned(location.fd < 0)
     {
     }
     ~ReadOnlyFile()
     {
-        if (m_fd >= 0)
+        if (m_owned && m_fd >= 0)
             ::close(m_fd);
     }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -60,6 +62,7 @@ public:
 
 private:
     int m_fd;
+    bool m_owned;   // opened here, not handed over open
 };
 
 void RunDetectors(std::string_view block, ScanContext& context)

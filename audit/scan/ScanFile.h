@@ -26,10 +26,12 @@ struct ScanOutcome {
 ScanOutcome ScanFile(const std::string& path, ScanContext& context);
 
 // Where a file is opened: by its name inside an open folder, so that a file whose path is
-// longer than the system's path limit still opens; or by its path.
+// longer than the system's path limit still opens; or by its path. A file the walk has opened
+// already is read through that descriptor instead, which its holder closes.
 struct FileLocation {
     int folderFd = AT_FDCWD;
     std::string name;
+    int fd = -1;
 };
 
 // Both passes over one file, as the per-file sequence runs them. A file of up to kHeldFileLimit

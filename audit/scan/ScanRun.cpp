@@ -52,25 +52,29 @@ constexpr std::size_t kLeastFilesInFlightPerWorker = 2;
 // cold disk keeps reading while the workers examine the files before it.
 constexpr off_t kReadAheadBytes = 8 << 20;
 
-void ReadAhead(const FileLocation& location, std::int64_t length)
+// Where a worker reads a file the walk found. A file to be read is opened here and its first
+// bytes asked for ahead; the worker reads through that descriptor. A file that cannot be opened
+// here, or that is not read at all (a later name of a file), keeps a handle of its folder, which
+// the walk closes when it moves on, or else its path: the worker then meets any error itself.
+FileLocation LocationForWorker(const WalkedFile& file, bool readAhead)
 {
-    const int fd = ::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return;   // the worker meets the same error and reports it
-    ::posix_fadvise(fd, 0, std::min<off_t>(static_cast<off_t>(length), kReadAheadBytes), POSIX_FADV_WILLNEED);
-    ::close(fd);
-}
-
-// Where a worker opens a file the walk found: the walk closes its folder when it moves on, so
-// the file keeps a handle of its own; without one it opens by path.
-FileLocation LocationForWorker(const WalkedFile& file)
-{
-    if (file.folderFd != AT_FDCWD) {
+    const bool inFolder = file.folderFd != AT_FDCWD;
+    std::string path = file.path();
+    if (readAhead) {
+        const int fd = ::openat(file.folderFd, (inFolder ? file.name : path).c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, std::min<off_t>(static_cast<off_t>(file.length), kReadAheadBytes),
+                            POSIX_FADV_WILLNEED);
+            return FileLocation{AT_FDCWD, std::move(path), fd};
+        }
+    }
+    if (inFolder) {
         const int folder = ::fcntl(file.folderFd, F_DUPFD_CLOEXEC, 0);
         if (folder >= 0)
             return FileLocation{folder, file.name};
     }
-    return FileLocation{AT_FDCWD, file.path()};
+    return FileLocation{AT_FDCWD, std::move(path)};
 }
 
 // An entry of the walk in walk order: a file the workers detect, or an entry that could not be
@@ -243,11 +247,10 @@ RunSummary ScanRun::Run(const RunSelection& selection)
 
     // Later names of a file in its folder replay the first one's detection instead of reading it.
     SameFileNames sameFiles;
-    auto addFile = [&](const WalkedFile& file, FileLocation location) {
-        FileToDetect detecting{file.folder, file.name, file.length, std::move(location), walkPosition++};
+    auto addFile = [&](const WalkedFile& file) {
+        FileToDetect detecting{file.folder, file.name, file.length, {}, walkPosition++};
         sameFiles.Link(file, detecting);
-        if (!detecting.sameFileAs)
-            ReadAhead(detecting.location, file.length);
+        detecting.location = LocationForWorker(file, !detecting.sameFileAs);
         addEntry(WalkEntry{std::make_shared<InFlightFile>(std::move(detecting)), {}});
     };
 
@@ -301,7 +304,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             }
             m_observer.ShowCounts(1, found->length, false);
             summary.TotalBytes = found->length;
-            addFile(WalkedFile{folder, found->name, found->length}, FileLocation{AT_FDCWD, folder + found->name});
+            addFile(WalkedFile{folder, found->name, found->length});
             applyAll();
             m_observer.ShowProgress(1, 1);
         } else {
@@ -335,7 +338,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             reachFolder(folder);
             walker.ScanFolderTree(
                 folder,
-                [&](const WalkedFile& file) { addFile(file, LocationForWorker(file)); },
+                addFile,
                 [&](const std::string& unread, const std::string& reason, bool isFolder) {
                     goOn();
                     ScannedFile entry;
