@@ -18,6 +18,12 @@ class FileAttributes {
 public:
     virtual ~FileAttributes() = default;
     virtual std::uint32_t GetFileAttributes(const std::string& realPath) const = 0;
+    // The same for a file the caller holds open as fd, which a query may use instead of
+    // looking the path up again; the path still names the file.
+    virtual std::uint32_t GetOpenFileAttributes(const std::string& realPath, int) const
+    {
+        return GetFileAttributes(realPath);
+    }
 };
 
 } // namespace quernal

@@ -145,7 +145,8 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
     // A file not read whole gets no ownership record.
     if (detected.error.empty()) {
         const std::optional<std::string_view> held = m_scanner.HeldContents();
-        detected.ownership = held ? ReadFileOwnership(path, m_ownership, *held) : ReadFileOwnership(path, m_ownership);
+        detected.ownership = held ? ReadFileOwnership(path, m_ownership, *held, file.location.fd)
+                                  : ReadFileOwnership(path, m_ownership);
     }
     return detected;
 }

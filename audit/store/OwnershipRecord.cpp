@@ -51,14 +51,15 @@ std::string CleanOwnerName(const std::string& name)
 namespace {
 
 FileOwnership OwnershipOf(const std::string& path, const OwnershipContext& context, const OwnerStrings& owner,
-                          std::int64_t size)
+                          std::int64_t size, int fd)
 {
     FileOwnership ownership;
     const std::string& systemDir = context.systemDir;
     // An unknown system folder marks no file; an empty text would otherwise match every path.
     ownership.inSystemFolder = !systemDir.empty() && path.find(systemDir) != std::string::npos;
 
-    ownership.attributes = AttributeSummary(context.attributes.GetFileAttributes(path));
+    ownership.attributes = AttributeSummary(fd >= 0 ? context.attributes.GetOpenFileAttributes(path, fd)
+                                                    : context.attributes.GetFileAttributes(path));
     ownership.company = CleanOwnerName(owner.company);
     ownership.product = CleanOwnerName(owner.product);
     ownership.productVersion = owner.productVersion;
@@ -79,15 +80,16 @@ FileOwnership OwnershipOf(const std::string& path, const OwnershipContext& conte
 
 FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context)
 {
-    return OwnershipOf(path, context, ReadOwnerStrings(path), FileLength(path));
+    return OwnershipOf(path, context, ReadOwnerStrings(path), FileLength(path), -1);
 }
 
-FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents)
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents,
+                                int fd)
 {
     const MemoryResourceSource source(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
     const std::optional<VersionResource> resource = ReadVersionResource(source);
     return OwnershipOf(path, context, resource ? ReadOwnerStrings(*resource) : OwnerStrings{},
-                       static_cast<std::int64_t>(contents.size()));
+                       static_cast<std::int64_t>(contents.size()), fd);
 }
 
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

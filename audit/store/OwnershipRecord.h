@@ -41,8 +41,10 @@ struct FileOwnership {
 // Reads the size, the attributes and the version resource of the file at path.
 FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context);
 // The same for a file whose contents were just read whole: the size and the version resource
-// come from those bytes, which spares a scan five system calls per file.
-FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents);
+// come from those bytes, and the attributes through fd when the file is still open (else -1),
+// which spares a scan seven system calls per file.
+FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents,
+                                int fd);
 
 // Replaces the file's FileInfo row in the audit database with what was read of the file.
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

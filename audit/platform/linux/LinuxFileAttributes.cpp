@@ -26,10 +26,27 @@ std::uint32_t Le32(std::string_view bytes, std::size_t at)
     return value;
 }
 
-std::optional<std::string> ReadXattr(const std::string& path, const char* name)
+// The file a question is about: through a descriptor the caller holds, which spares looking its
+// path up again for each question, or else by its path.
+struct AskedFile {
+    const std::string& path;
+    int fd = -1;
+
+    bool Stat(struct stat& info) const { return (fd >= 0 ? ::fstat(fd, &info) : ::stat(path.c_str(), &info)) == 0; }
+    ssize_t GetXattr(const char* name, char* buffer, std::size_t size) const
+    {
+        return fd >= 0 ? ::fgetxattr(fd, name, buffer, size) : ::getxattr(path.c_str(), name, buffer, size);
+    }
+    ssize_t ListXattr(char* names, std::size_t size) const
+    {
+        return fd >= 0 ? ::flistxattr(fd, names, size) : ::listxattr(path.c_str(), names, size);
+    }
+};
+
+std::optional<std::string> ReadXattr(const AskedFile& file, const char* name)
 {
     char buffer[kXattrBuffer];
-    const ssize_t length = ::getxattr(path.c_str(), name, buffer, sizeof buffer);
+    const ssize_t length = file.GetXattr(name, buffer, sizeof buffer);
     if (length < 0)
         return std::nullopt;
     return std::string(buffer, static_cast<std::size_t>(length));
@@ -54,10 +71,10 @@ std::optional<std::uint32_t> ParseHexText(std::string_view text)
 
 // Whether the file has an extended attribute of this name, from one listing of its names; a
 // listing that fails says nothing, and the attribute is asked for.
-bool MayHaveXattr(const std::string& path, std::string_view name)
+bool MayHaveXattr(const AskedFile& file, std::string_view name)
 {
     char names[kXattrBuffer * 4];
-    const ssize_t length = ::listxattr(path.c_str(), names, sizeof names);
+    const ssize_t length = file.ListXattr(names, sizeof names);
     if (length < 0)
         return true;
     for (std::string_view rest(names, static_cast<std::size_t>(length)); !rest.empty();) {
@@ -69,14 +86,15 @@ bool MayHaveXattr(const std::string& path, std::string_view name)
     return false;
 }
 
-std::optional<std::uint32_t> VfatAttributes(const std::string& path)
+std::optional<std::uint32_t> VfatAttributes(const AskedFile& file)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = file.fd >= 0 ? file.fd : ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     std::uint32_t attributes = 0;
     const bool ok = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
-    ::close(fd);
+    if (fd != file.fd)
+        ::close(fd);
     return ok ? std::optional<std::uint32_t>(attributes) : std::nullopt;
 }
 
@@ -168,27 +186,38 @@ LinuxFileAttributes::AttributeStore LinuxFileAttributes::StoreOf(dev_t device, c
 
 std::uint32_t LinuxFileAttributes::GetFileAttributes(const std::string& realPath) const
 {
+    return Attributes(realPath, -1);
+}
+
+std::uint32_t LinuxFileAttributes::GetOpenFileAttributes(const std::string& realPath, int fd) const
+{
+    return Attributes(realPath, fd);
+}
+
+std::uint32_t LinuxFileAttributes::Attributes(const std::string& realPath, int fd) const
+{
+    const AskedFile file{realPath, fd};
     struct stat info {};
-    if (::stat(realPath.c_str(), &info) != 0)
+    if (!file.Stat(info))
         return kInvalidFileAttributes;
     // Each attribute a file system cannot keep is a system call spared per file, and a scan
     // asks about every file.
     const AttributeStore store = StoreOf(info.st_dev, realPath);
     // Only regular files are opened for the ioctl: opening a device may act on it.
     if (S_ISREG(info.st_mode) && store != AttributeStore::UserAttribute) {
-        if (const auto vfat = VfatAttributes(realPath))
+        if (const auto vfat = VfatAttributes(file))
             return *vfat;
     }
     if (store == AttributeStore::AnyAttribute) {
-        if (const auto value = ReadXattr(realPath, "system.ntfs_attrib_be"))
+        if (const auto value = ReadXattr(file, "system.ntfs_attrib_be"))
             if (const auto word = ParseNtfsAttribBigEndian(*value))
                 return *word;
-        if (const auto value = ReadXattr(realPath, "system.ntfs_attrib"))
+        if (const auto value = ReadXattr(file, "system.ntfs_attrib"))
             if (const auto word = ParseNtfsAttribNative(*value))
                 return *word;
     }
-    if (store != AttributeStore::UserAttribute || MayHaveXattr(realPath, "user.DOSATTRIB"))
-        if (const auto value = ReadXattr(realPath, "user.DOSATTRIB"))
+    if (store != AttributeStore::UserAttribute || MayHaveXattr(file, "user.DOSATTRIB"))
+        if (const auto value = ReadXattr(file, "user.DOSATTRIB"))
             if (const auto word = ParseSambaDosAttrib(*value))
                 return *word;
     const std::size_t slash = realPath.find_last_of('/');

@@ -18,6 +18,7 @@ namespace quernal {
 class LinuxFileAttributes : public FileAttributes {
 public:
     std::uint32_t GetFileAttributes(const std::string& realPath) const override;
+    std::uint32_t GetOpenFileAttributes(const std::string& realPath, int fd) const override;
 
     // Where a file system can keep DOS attributes, by its type.
     enum class AttributeStore {
@@ -28,6 +29,8 @@ public:
     static AttributeStore AttributeStoreOfType(long fileSystemType);
 
 private:
+    // fd is -1 when the file is asked about by its path.
+    std::uint32_t Attributes(const std::string& realPath, int fd) const;
     // A scan asks about thousands of files on a handful of devices.
     AttributeStore StoreOf(dev_t device, const std::string& realPath) const;
 

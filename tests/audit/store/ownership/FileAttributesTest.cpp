@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace quernal;
 using namespace std::string_literals;
@@ -65,6 +67,22 @@ TEST(LinuxFileAttributes, SambaDosAttribFormats)
     EXPECT_FALSE(ParseSambaDosAttrib(""));
 }
 
+namespace {
+
+// The attributes of a file asked by its path, checked against those asked through an open
+// descriptor of it, which a scan uses.
+std::uint32_t AskedBothWays(const LinuxFileAttributes& attributes, const std::string& path)
+{
+    const std::uint32_t byPath = attributes.GetFileAttributes(path);
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        EXPECT_EQ(attributes.GetOpenFileAttributes(path, fd), byPath) << path;
+        ::close(fd);
+    }
+    return byPath;
+}
+
+} // namespace
+
 TEST(LinuxFileAttributes, RealFiles)
 {
     tqxtest::TempFolder folder;
@@ -73,9 +91,9 @@ TEST(LinuxFileAttributes, RealFiles)
     const std::string locked = folder.write("locked", "x");
     ::chmod(locked.c_str(), 0444);
     const std::string hidden = folder.write(".hidden", "x");
-    EXPECT_EQ(attributes.GetFileAttributes(plain), 0u);
-    EXPECT_EQ(attributes.GetFileAttributes(locked), kAttributeReadOnly);
-    EXPECT_EQ(attributes.GetFileAttributes(hidden), kAttributeHidden);
+    EXPECT_EQ(AskedBothWays(attributes, plain), 0u);
+    EXPECT_EQ(AskedBothWays(attributes, locked), kAttributeReadOnly);
+    EXPECT_EQ(AskedBothWays(attributes, hidden), kAttributeHidden);
     EXPECT_EQ(attributes.GetFileAttributes(folder.file("missing")), kInvalidFileAttributes);
 }
 
@@ -85,7 +103,7 @@ TEST(LinuxFileAttributes, SambaAttributeOfARealFileWinsOverTheModeRule)
     const std::string path = folder.write("shared.doc", "x");
     if (::setxattr(path.c_str(), "user.DOSATTRIB", "0x27", 4, 0) != 0)
         GTEST_SKIP() << "this file system keeps no user extended attributes (errno " << errno << ")";
-    EXPECT_EQ(LinuxFileAttributes().GetFileAttributes(path), 0x27u);
+    EXPECT_EQ(AskedBothWays(LinuxFileAttributes(), path), 0x27u);
 
     // The attribute is found among others, and a file with only others falls to the mode rule.
     const std::string tagged = folder.write("tagged.doc", "x");
@@ -95,7 +113,7 @@ TEST(LinuxFileAttributes, SambaAttributeOfARealFileWinsOverTheModeRule)
     ASSERT_EQ(::setxattr(both.c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
     ASSERT_EQ(::setxattr(both.c_str(), "user.DOSATTRIB2", "0x02", 4, 0), 0);
     const LinuxFileAttributes attributes;
-    EXPECT_EQ(attributes.GetFileAttributes(tagged), 0u);
-    EXPECT_EQ(attributes.GetFileAttributes(both), 0x21u);
+    EXPECT_EQ(AskedBothWays(attributes, tagged), 0u);
+    EXPECT_EQ(AskedBothWays(attributes, both), 0x21u);
     EXPECT_EQ(attributes.GetFileAttributes(path), 0x27u) << "asked again on the same device";
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -64,7 +66,11 @@ protected:
     FileInfoRow record(const std::string& realPath, std::int64_t remedialCount = 0)
     {
         const FileOwnership read = ReadFileOwnership(realPath, context);
-        EXPECT_EQ(ReadFileOwnership(realPath, context, Contents(realPath)), read) << realPath;
+        EXPECT_EQ(ReadFileOwnership(realPath, context, Contents(realPath), -1), read) << realPath;
+        if (const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            EXPECT_EQ(ReadFileOwnership(realPath, context, Contents(realPath), fd), read) << realPath << " held open";
+            ::close(fd);
+        }
         RecordFileOwnership(audit, realPath, remedialCount, counter, read);
         return onlyRow(realPath);
     }
