@@ -2,7 +2,7 @@
 
 namespace quernal {
 
-LinkIndexSource::LinkIndexSource() : m_engine(std::random_device{}()) {}
+LinkIndexSource::LinkIndexSource() : m_seed(std::random_device{}()) {}
 
 namespace {
 
@@ -20,13 +20,15 @@ std::uint64_t Mix(std::uint64_t value)
 LinkIndexSource::LinkIndexSource(std::uint64_t runSeed, std::uint64_t walkPosition)
     // Neighbouring files and neighbouring seeds draw unrelated sequences; seeding from one
     // number costs a file little, unlike a seed sequence.
-    : m_engine(static_cast<std::uint32_t>(Mix(runSeed ^ Mix(walkPosition))))
+    : m_seed(static_cast<std::uint32_t>(Mix(runSeed ^ Mix(walkPosition))))
 {
 }
 
 int LinkIndexSource::Next()
 {
-    return std::uniform_int_distribution<int>(0, 2)(m_engine);
+    if (!m_engine)
+        m_engine.emplace(m_seed);
+    return std::uniform_int_distribution<int>(0, 2)(*m_engine);
 }
 
 } // namespace quernal

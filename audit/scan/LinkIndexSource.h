@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 namespace quernal {
@@ -12,13 +13,16 @@ namespace quernal {
 class LinkIndexSource {
 public:
     LinkIndexSource();
-    explicit LinkIndexSource(std::uint32_t seed) : m_engine(seed) {}
+    explicit LinkIndexSource(std::uint32_t seed) : m_seed(seed) {}
     LinkIndexSource(std::uint64_t runSeed, std::uint64_t walkPosition);
 
     int Next();
 
 private:
-    std::mt19937 m_engine;
+    std::uint32_t m_seed;
+    // Made at the first draw: most files have no finding, and seeding the engine costs more than
+    // scanning a small file.
+    std::optional<std::mt19937> m_engine;
 };
 
 } // namespace quernal
