@@ -106,12 +106,33 @@ __attribute__((target("avx2"))) inline __m256i MayStartPair32(const char* at)
     return _mm256_and_si256(isFirst, isSecond);
 }
 
+// Whether some byte of the block is 0x80 or above: every pair holds one, and text blocks often
+// hold none, which this tells at a fraction of the sweep's cost.
+__attribute__((target("avx2"))) bool HoldsHighByte(std::string_view block)
+{
+    const char* data = block.data();
+    std::size_t i = 0;
+    for (; i + 64 <= block.size(); i += 64) {
+        const __m256i either = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)));
+        if (_mm256_movemask_epi8(either) != 0)
+            return true;
+    }
+    for (; i < block.size(); ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
 // Sweeps the block from index 0 while 64 indexes and the byte after them fit, and returns the
-// first index not swept.
+// first index not swept (the block's end when it cannot hold a pair).
 __attribute__((target("avx2"))) std::size_t SweepPairs32(std::string_view block, DosSequenceCollector& collector)
 {
     const char* data = block.data();
     const std::size_t size = block.size();
+    if (!HoldsHighByte(block))
+        return size;
     std::size_t i = 0;
     // Two vectors a step: one branch for 64 indexes where nearly all of them miss.
     for (; i + 65 <= size; i += 64) {

@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"DateReadAcrossTheFirstStep", 200, {{63, kRead}}, {63, 0, 0, 0, 0}, {"41", "41", "41"}},
         SweepCase{"DateSetAcrossTheFirstStep", 200, {{62, kSet}}, {62, 0, 0, 0, 0}, {"40", "40", "40"}},
         SweepCase{"PairAtTheLastIndexOfTheFirstStep", 200, {{64, kPair}}, {64, 0, 0, 0, 0}, {"", "", ""}},
+        // The only bytes above 0x7F of the block: it is swept at all.
+        SweepCase{"ServiceCallInTheSecondHalfOfAStep", 200, {{100, "\xCD\x21"}}, {0, 0, 0, 0, 0}, {"64", "64", "64"}},
         SweepCase{"ServiceCallAcrossTheSecondStep", 200, {{128, "\xCD\x21"}}, {0, 0, 0, 0, 0}, {"80", "80", "80"}},
         SweepCase{"DateSetEndingAtTheLastByte", 200, {{197, kSet}}, {197, 0, 0, 0, 0}, {"C7", "C7", "C7"}},
         SweepCase{"DateReadCutByTheBlockEnd", 200, {{198, "\xB4\x2A\xCD"}}, {0, 0, 0, 0, 0}, {"", "", ""}},
