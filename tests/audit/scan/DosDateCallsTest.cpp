@@ -11,13 +11,27 @@ using namespace quernal;
 
 namespace {
 
-// The sequence searches start at the block's first B4 and CD bytes and are skipped when the
-// block has none: a lone B4 or CD before the real sequence, one at the first or last byte, or
-// only one of the two bytes in the block must leave the answers as a search from the block's
-// start gives them.
+using Placed = std::vector<std::pair<std::size_t, std::string>>;   // 1-based position, bytes
+
+// What the first block of a file of size bytes q with the placed bytes holds.
+ScanState DosCallsIn(std::size_t size, const Placed& placed)
+{
+    std::string block(size, 'q');
+    for (const auto& [position, bytes] : placed)
+        block.replace(position - 1, bytes.size(), bytes);
+    ScanState state;
+    state.BlockIndex = 0;
+    state.BlockOverlap = 19;
+    ClearDosCallMarks(state);
+    FindDosDateCalls(block, state);
+    return state;
+}
+
+// A lone B4 or CD before the real sequence, one at the first or last byte, or only one of the
+// two bytes in the block must leave the answers as a search from the block's start gives them.
 struct PrefilterCase {
     const char* name;
-    std::vector<std::pair<std::size_t, std::string>> placed;   // 1-based position, bytes
+    Placed placed;
     std::array<std::int64_t, 5> offsets;
     std::string link;   // all three link texts, one service call at most
 };
@@ -27,14 +41,7 @@ class DosSequencePrefilter : public testing::TestWithParam<PrefilterCase> {};
 TEST_P(DosSequencePrefilter, FindsWhatASearchFromTheStartFinds)
 {
     const PrefilterCase& c = GetParam();
-    std::string block(100, 'q');
-    for (const auto& [position, bytes] : c.placed)
-        block.replace(position - 1, bytes.size(), bytes);
-    ScanState state;
-    state.BlockIndex = 0;
-    state.BlockOverlap = 19;
-    ClearDosCallMarks(state);
-    FindDosDateCalls(block, state);
+    const ScanState state = DosCallsIn(100, c.placed);
     EXPECT_EQ(state.DosCallOffsets, c.offsets);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(state.LinkTexts[k], c.link) << "link text " << k;
@@ -66,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SweepCase {
     const char* name;
     std::size_t size;
-    std::vector<std::pair<std::size_t, std::string>> placed;   // 1-based position, bytes
+    Placed placed;
     std::array<std::int64_t, 5> offsets;
     std::array<std::string, 3> links;
 };
@@ -76,14 +83,7 @@ class DosSequenceSweep : public testing::TestWithParam<SweepCase> {};
 TEST_P(DosSequenceSweep, FindsWhatOneSearchASequenceFinds)
 {
     const SweepCase& c = GetParam();
-    std::string block(c.size, 'q');
-    for (const auto& [position, bytes] : c.placed)
-        block.replace(position - 1, bytes.size(), bytes);
-    ScanState state;
-    state.BlockIndex = 0;
-    state.BlockOverlap = 19;
-    ClearDosCallMarks(state);
-    FindDosDateCalls(block, state);
+    const ScanState state = DosCallsIn(c.size, c.placed);
     EXPECT_EQ(state.DosCallOffsets, c.offsets);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(state.LinkTexts[k], c.links[k]) << "link text " << k;
