@@ -31,10 +31,9 @@ bool IsSequencePair(unsigned char first, unsigned char second)
     return (first == 0xCD && second == 0x21) || (first == 0xB4 && (second | 1) == 0x2B) || (first == 0x00 && second == 0xB4);
 }
 
-// Every sequence (B4 2A CD 21, B4 2B CD 21, 00 B4, CD 21) opens with one of four byte pairs:
-// one sweep finds the starts of all of them, where one search a sequence swept the block up to
-// five times. The steps (6 for the sequences, 4 for service calls) are the distances a search
-// moves on from a found sequence.
+// Every sequence (B4 2A CD 21, B4 2B CD 21, 00 B4, CD 21) opens with one of four byte pairs, so
+// one sweep finds the starts of all of them. Each list keeps what a search for its sequence
+// alone would find, moving on 6 bytes from a found sequence (4 from a service call).
 class DosSequenceCollector {
 public:
     explicit DosSequenceCollector(std::string_view block) : m_block(block) {}
