@@ -85,38 +85,50 @@ std::size_t FindInVectors16(const char* data, std::size_t& i, std::size_t lastSt
 #endif
 
 #if defined(__x86_64__)
-// Which of the 32 starts from at agree with the needle on both probe bytes, one bit a start.
-__attribute__((target("avx2"))) inline unsigned ProbeHits32(const char* at, Probes probes, __m256i first, __m256i second)
+// Which of the 32 starts from at agree with the needle on both probe bytes, one byte a start.
+__attribute__((target("avx2"))) inline __m256i ProbesAgree32(const char* at, Probes probes, __m256i first, __m256i second)
 {
     const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.first));
     const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.second));
-    return static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second));
 }
 
-__attribute__((target("avx2"))) std::size_t FindInVectors32(const char* data, std::size_t& i, std::size_t lastStart,
-                                                            std::string_view needle, Probes probes)
+__attribute__((target("avx2"))) inline unsigned Bits(__m256i agree)
 {
-    const __m256i first = _mm256_set1_epi8(needle[probes.first]);
-    const __m256i second = _mm256_set1_epi8(needle[probes.second]);
-    // Two vectors a step: one branch for 64 starts where nearly all of them miss.
-    for (; i + 64 <= lastStart + 1; i += 64) {
-        std::uint64_t mask = ProbeHits32(data + i, probes, first, second)
-                             | static_cast<std::uint64_t>(ProbeHits32(data + i + 32, probes, first, second)) << 32;
-        for (; mask != 0; mask &= mask - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (HoldsNeedleAt(data + at, needle))
-                return at;
-        }
-    }
-    for (; i + 32 <= lastStart + 1; i += 32) {
-        for (unsigned mask = ProbeHits32(data + i, probes, first, second); mask != 0; mask &= mask - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (HoldsNeedleAt(data + at, needle))
-                return at;
-        }
+    return static_cast<unsigned>(_mm256_movemask_epi8(agree));
+}
+
+// The first start of the needle among the 32 from at, or npos.
+__attribute__((target("avx2"))) inline std::size_t NeedleAmong(const char* data, std::size_t at, std::uint64_t mask,
+                                                               std::string_view needle)
+{
+    for (; mask != 0; mask &= mask - 1) {
+        const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (HoldsNeedleAt(data + start, needle))
+            return start;
     }
     return std::string_view::npos;
+}
+
+__attribute__((target("avx2"))) std::size_t FindInVectors32(const char* data, std::size_t& from, std::size_t lastStart,
+                                                            std::string_view needle, Probes probes)
+{
+    // A copy, so that it is not stored after every step.
+    std::size_t i = from;
+    const __m256i first = _mm256_set1_epi8(needle[probes.first]);
+    const __m256i second = _mm256_set1_epi8(needle[probes.second]);
+    std::size_t found = std::string_view::npos;
+    // Two vectors a step: one test for 64 starts where nearly all of them miss.
+    for (; found == std::string_view::npos && i + 64 <= lastStart + 1; i += 64) {
+        const __m256i low = ProbesAgree32(data + i, probes, first, second);
+        const __m256i high = ProbesAgree32(data + i + 32, probes, first, second);
+        if (!_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)))
+            found = NeedleAmong(data, i, Bits(low) | static_cast<std::uint64_t>(Bits(high)) << 32, needle);
+    }
+    for (; found == std::string_view::npos && i + 32 <= lastStart + 1; i += 32)
+        found = NeedleAmong(data, i, Bits(ProbesAgree32(data + i, probes, first, second)), needle);
+    from = i;
+    return found;
 }
 #endif
 
@@ -182,7 +194,7 @@ std::size_t FoldedHitIn16(const char* data, std::size_t& i, std::size_t lastStar
 #endif
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline unsigned FoldedHits32(const char* at, const FoldedProbes& probes, __m256i first,
+__attribute__((target("avx2"))) inline __m256i FoldedAgree32(const char* at, const FoldedProbes& probes, __m256i first,
                                                              __m256i second)
 {
     const __m256i caseBit = _mm256_set1_epi8(0x20);
@@ -190,26 +202,33 @@ __attribute__((target("avx2"))) inline unsigned FoldedHits32(const char* at, con
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.first)), caseBit);
     const __m256i atSecond =
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.second)), caseBit);
-    return static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second))));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(atFirst, first), _mm256_cmpeq_epi8(atSecond, second));
 }
 
-__attribute__((target("avx2"))) std::size_t FoldedHitIn32(const char* data, std::size_t& i, std::size_t lastStart,
-                                                          const FoldedProbes& probes)
+__attribute__((target("avx2"))) std::size_t FoldedHitIn32(const char* data, std::size_t& from, std::size_t lastStart,
+                                                          const FoldedProbes& foldedProbes)
 {
+    // Copies, so that neither is read back from memory after every step.
+    const FoldedProbes probes = foldedProbes;
+    std::size_t i = from;
     const __m256i first = _mm256_set1_epi8(probes.firstLetter);
     const __m256i second = _mm256_set1_epi8(probes.secondLetter);
+    std::size_t hit = std::string_view::npos;
     for (; i + 64 <= lastStart + 1; i += 64) {
-        const std::uint64_t mask = FoldedHits32(data + i, probes, first, second)
-                                   | static_cast<std::uint64_t>(FoldedHits32(data + i + 32, probes, first, second)) << 32;
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctzll(mask));
+        const __m256i low = FoldedAgree32(data + i, probes, first, second);
+        const __m256i high = FoldedAgree32(data + i + 32, probes, first, second);
+        if (!_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) {
+            const std::uint64_t mask = Bits(low) | static_cast<std::uint64_t>(Bits(high)) << 32;
+            hit = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            break;
+        }
     }
-    for (; i + 32 <= lastStart + 1; i += 32) {
-        if (const unsigned mask = FoldedHits32(data + i, probes, first, second); mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    for (; hit == std::string_view::npos && i + 32 <= lastStart + 1; i += 32) {
+        if (const unsigned mask = Bits(FoldedAgree32(data + i, probes, first, second)); mask != 0)
+            hit = i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
-    return std::string_view::npos;
+    from = i;
+    return hit;
 }
 #endif
 

@@ -112,24 +112,48 @@ __attribute__((target("avx2"))) inline __m256i Folded32(const char* at)
     return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(0x20));
 }
 
-template <DateForm kForm, typename Found>
-__attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std::size_t& i, std::size_t lastStart,
-                                                         Found& found)
+// Which of the 32 starts from at hold a d whose e stands where kForm asks, one byte a start.
+template <DateForm kForm>
+__attribute__((target("avx2"))) inline __m256i DateCandidates32(const char* at)
 {
-    const __m256i d = _mm256_set1_epi8('d');
     const __m256i e = _mm256_set1_epi8('e');
-    for (; i + 32 <= lastStart + 1; i += 32) {
-        __m256i lastAgrees = _mm256_cmpeq_epi8(Folded32(data + i + kFirstOffset(kForm)), e);
-        if constexpr (kForm == DateForm::Either)
-            lastAgrees = _mm256_or_si256(lastAgrees, _mm256_cmpeq_epi8(Folded32(data + i + 6), e));
-        unsigned mask =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(Folded32(data + i), d), lastAgrees)));
-        for (; mask != 0; mask &= mask - 1) {
-            if (found(i + static_cast<std::size_t>(__builtin_ctz(mask))))
-                return true;
-        }
+    __m256i lastAgrees = _mm256_cmpeq_epi8(Folded32(at + kFirstOffset(kForm)), e);
+    if constexpr (kForm == DateForm::Either)
+        lastAgrees = _mm256_or_si256(lastAgrees, _mm256_cmpeq_epi8(Folded32(at + 6), e));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(Folded32(at), _mm256_set1_epi8('d')), lastAgrees);
+}
+
+template <typename Found>
+bool AnyFoundAmong(std::size_t at, std::uint64_t mask, Found& found)
+{
+    for (; mask != 0; mask &= mask - 1) {
+        if (found(at + static_cast<std::size_t>(__builtin_ctzll(mask))))
+            return true;
     }
     return false;
+}
+
+template <DateForm kForm, typename Found>
+__attribute__((target("avx2"))) bool AnyDateCandidateIn32(const char* data, std::size_t& from, std::size_t lastStart,
+                                                         Found& found)
+{
+    // A copy, so that it is not stored after every step.
+    std::size_t i = from;
+    bool any = false;
+    // Two vectors a step: one test for 64 starts where nearly all of them miss.
+    for (; !any && i + 64 <= lastStart + 1; i += 64) {
+        const __m256i low = DateCandidates32<kForm>(data + i);
+        const __m256i high = DateCandidates32<kForm>(data + i + 32);
+        if (!_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) {
+            const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(low));
+            const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(high));
+            any = AnyFoundAmong(i, lowBits | static_cast<std::uint64_t>(highBits) << 32, found);
+        }
+    }
+    for (; !any && i + 32 <= lastStart + 1; i += 32)
+        any = AnyFoundAmong(i, static_cast<unsigned>(_mm256_movemask_epi8(DateCandidates32<kForm>(data + i))), found);
+    from = i;
+    return any;
 }
 #endif
 

@@ -73,10 +73,15 @@ TEST(DateKeywordSearch, AnswersExactlyAsTheWholeTextPatterns)
     EXPECT_LT(matched, 18000);
 }
 
-TEST(DateKeywordSearch, FindsKeywordsAcrossTheSixteenByteSteps)
+TEST(DateKeywordSearch, FindsKeywordsAcrossTheVectorSteps)
 {
-    // Every start position modulo the search's stride, and keywords touching both ends.
-    for (std::size_t pad = 0; pad < 40; ++pad) {
+    // Every start position modulo the search's 16-, 32- and 64-byte strides, keywords touching
+    // both ends, and a keyword after a d...e that opens none in the same step.
+    for (std::size_t pad = 0; pad < 140; ++pad) {
+        const std::string decoyed = std::string(pad, 'x') + "Dame dote " + tqxtest::Wide("dune ") + "long date";
+        EXPECT_TRUE(HasDateKeyword(decoyed)) << pad;
+        EXPECT_TRUE(HasDateKeywordInEitherForm(decoyed)) << pad;
+        EXPECT_FALSE(HasDateKeywordInEitherForm(decoyed.substr(0, decoyed.size() - 1))) << pad;
         const std::string narrow = std::string(pad, 'x') + "Medium Date";
         EXPECT_TRUE(HasDateKeyword(narrow)) << pad;
         EXPECT_FALSE(HasDateKeyword(narrow.substr(0, narrow.size() - 1))) << pad;
