@@ -298,8 +298,12 @@ void LocateDateKeywords(std::string_view text, ScanContext& context)
         if (holdsNul || loops[i].stem.find('\0') == std::string_view::npos)
             first[i] = static_cast<std::int64_t>(InStr(1, text, loops[i].stem));
     }
-    // A stem at position 1 belongs to a keyword that began in the previous block.
-    if (std::none_of(first.begin(), first.end(), [](std::int64_t p) { return p >= 2; }))
+    // A stem at position 1 belongs to a keyword that began in the previous block; the block is
+    // done with only when no stem lies anywhere after it, a later one of the same stem included.
+    bool anyAfterOne = false;
+    for (std::size_t i = 0; i < loops.size() && !anyAfterOne; ++i)
+        anyAfterOne = first[i] >= 2 || (first[i] == 1 && InStr(2, text, loops[i].stem) != 0);
+    if (!anyAfterOne)
         return;
 
     const auto L = static_cast<std::int64_t>(text.size());

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"SafeAlone", "Long Date and Date()", 0, {}, 0, false, 0},
         // A stem at position 1 began in the previous block: skipped, later ones examined.
         LocateCase{"StemAtOneSkippedAlone", "hort date, x medium date, short date", 0, {28, 15}, 2, true, 0},
-        LocateCase{"OnlyAStemAtOne", "hort date and a short date", 0, {}, 0, false, 0},
+        LocateCase{"StemAtOneBeforeALaterOneOfItsOwn", "hort date and a short date", 0, {18}, 1, true, 0},
+        LocateCase{"OnlyAStemAtOne", "hort date and more", 0, {}, 0, false, 0},
         // A two-byte stem at position 2 cannot match but is counted.
         LocateCase{"TwoByteStemAtTwo", std::string(1, '\0') + tqxtest::Wide("hort date"), 0, {}, 1, false, 0}),
     [](const testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.name); });
