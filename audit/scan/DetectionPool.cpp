@@ -1,5 +1,7 @@
 #include "audit/scan/DetectionPool.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include <sys/resource.h>
@@ -141,8 +143,14 @@ void DetectionPool::Work(FileDetector& detector)
     // The thread that applies files in walk order and the writer each have one file at a time to
     // work on; when the cores are all busy they go first, or the workers race ahead, the files
     // waiting for their rows pile up in memory and the writer is left alone with them at the end.
-    // A thread may always lower its own priority; failing to is no reason to stop.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
+    // The step is taken from where the run already stands, so that a run started with nice keeps
+    // its workers below its other threads. A thread may always lower its own priority; failing
+    // to is no reason to stop.
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(current + kWorkerNiceness, kLowestPriority));
     while (true) {
         std::shared_ptr<InFlightFile> file;
         {

@@ -85,8 +85,10 @@ public:
 private:
     void Work(FileDetector& detector);
 
-    // How much lower than the run's other threads the workers run, as a nice value.
+    // How much lower than the run's other threads the workers run, in nice steps, and the
+    // lowest priority there is.
     static constexpr int kWorkerNiceness = 10;
+    static constexpr int kLowestPriority = 19;
 
     std::mutex m_mutex;
     std::condition_variable m_queued;
