@@ -21,7 +21,8 @@ std::int64_t Nanoseconds(const timespec& time)
 std::optional<FileStamp> StampOf(const FileLocation& location)
 {
     struct stat info {};
-    const int result = location.fd >= 0 ? ::fstat(location.fd, &info) : ::fstatat(location.folderFd, location.name.c_str(), &info, 0);
+    const int result = location.fd >= 0 ? ::fstat(location.fd, &info)
+                                        : ::fstatat(location.folderFd, location.name.c_str(), &info, 0);
     if (result != 0)
         return std::nullopt;
     return FileStamp{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};

@@ -26,8 +26,9 @@ constexpr std::size_t kTailShown = 3000;
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const FileLocation& location)
-        : m_fd(location.fd >= 0 ? location.fd
-                                : ::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)),
+        : m_fd(location.fd >= 0
+                   ? location.fd
+                   : ::openat(location.folderFd, location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)),
           m_owned(location.fd < 0)
     {
     }

@@ -91,7 +91,8 @@ private:
     std::byte* m_end = nullptr;
     std::byte* m_next = nullptr;
     std::mutex m_mutex;
-    std::unordered_map<std::size_t, void*> m_freed;   // by usable size: the last block freed, linked through its first bytes
+    // By usable size: the last block freed, linked to the one before through its first bytes.
+    std::unordered_map<std::size_t, void*> m_freed;
 };
 
 LargeBlocks& Blocks()
