@@ -42,8 +42,8 @@ struct RunFailure {
 
 // How many files may be handed to the workers ahead of the one the run applies: enough to keep
 // every worker busy and the disk reading ahead while a large file holds the head of the walk,
-// few enough to bound the memory they hold. Each holds a descriptor of its folder until a worker
-// opens it, so many cores do not multiply the count without end.
+// few enough to bound the memory they hold. Each holds a descriptor (the file's, or its
+// folder's) until it is applied, so many cores do not multiply the count without end.
 constexpr std::size_t kFilesInFlightPerWorker = 16;
 constexpr std::size_t kMostFilesInFlight = 256;
 constexpr std::size_t kLeastFilesInFlightPerWorker = 2;
