@@ -9,6 +9,7 @@
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxProgramLauncher.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
+#include "audit/platform/linux/MemoryReuse.h"
 #include "audit/scan/FileWalk.h"
 #include "audit/scan/HostRunEnvironment.h"
 #include "audit/scan/SarifBaseline.h"
@@ -393,6 +394,7 @@ int SyncAfterRun(const std::string& url, const std::string& programFolder, const
 
 int main(int argc, char** argv)
 {
+    quernal::KeepFreedMemoryForReuse();
     if (quernal::AsksForHelp(argc, argv)) {
         PrintUsage(std::cout);
         return kDone;

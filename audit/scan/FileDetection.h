@@ -39,7 +39,7 @@ public:
 // What the detection of one file leaves for the run to apply in walk order: the finding log's
 // rows, the flagged-file list's decisions, the counts' growth and the list decisions.
 struct DetectedFile {
-    std::vector<PendingFinding> findings;
+    PendingFindings findings;
     bool flagged = false;
     std::optional<std::string> element;   // the candidate count text of its flagged-file row
     std::int64_t remedial = 0;            // RemedialCount growth during the file

@@ -9,7 +9,7 @@ namespace {
 
 // The findings as the file's FileLog rows stand once written, in the order of their file
 // positions; their texts are moved, not copied, as a file may have very many.
-std::vector<LoggedFinding> FindingsByPosition(std::vector<PendingFinding> findings)
+std::vector<LoggedFinding> FindingsByPosition(PendingFindings findings)
 {
     // Findings at one position keep the order they were written in. Sorting small keys in place
     // spares the buffer a stable sort of the findings themselves would take.

@@ -17,7 +17,7 @@ namespace quernal {
 // A committed file's report with its findings in the order their rows were written.
 struct CommittedReport {
     FileReport report;
-    std::vector<PendingFinding> findings;
+    PendingFindings findings;
 };
 
 // Calls a file reporter on a thread of its own, in the order the reports were handed over, so

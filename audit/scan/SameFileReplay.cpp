@@ -70,7 +70,7 @@ DetectedFile SameFileDetection::DetectKeeping(const FileToDetect& file, Detectio
     if (detected.error.empty() && !m_notKept && !m_findings.overflowed() && before && before == m_stamp) {
         // Findings and ownership record are each name's own: only the rest is shared, and the
         // findings are not copied for it.
-        std::vector<PendingFinding> findings = std::move(detected.findings);
+        PendingFindings findings = std::move(detected.findings);
         m_results = detected;
         detected.findings = std::move(findings);
         Settle(true);

@@ -28,7 +28,7 @@ namespace quernal {
 // blocks before the failure and is recorded as unreadable instead of diagnosed; a folder that
 // could not be listed, or an entry that could not be examined, is only recorded as unreadable.
 struct ScannedFile {
-    std::vector<PendingFinding> findings;
+    PendingFindings findings;
     bool flagged = false;                // the scan put the file on the flagged-file list
     std::optional<std::string> element;  // the candidate count text of its flagged-file row
     Diagnosis diagnosis;                 // with the file's display and real paths

@@ -13,6 +13,13 @@
 
 namespace quernal {
 
+LargePageRegion& FindingMemory()
+{
+    // Address space only; never destroyed, as arrays of it may be freed while the process ends.
+    static auto* region = new LargePageRegion(std::size_t{4} << 30);
+    return *region;
+}
+
 std::string FindingOffsetText(std::int64_t position)
 {
     const std::int64_t offset = position - 4;
@@ -97,11 +104,11 @@ bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText
     return replaces;
 }
 
-std::vector<PendingFinding> FileFindings::Take()
+PendingFindings FileFindings::Take()
 {
     if (m_replaced != 0)
         std::erase_if(m_findings, [](const PendingFinding& finding) { return finding.offset.empty(); });
-    std::vector<PendingFinding> findings = std::move(m_findings);
+    PendingFindings findings = std::move(m_findings);
     Begin(m_path);
     return findings;
 }
@@ -171,7 +178,7 @@ private:
 } // namespace
 
 void WriteFileFindings(Database& log, Database& audit, const std::string& path,
-                       const std::vector<PendingFinding>& findings, const Identity& identity)
+                       const PendingFindings& findings, const Identity& identity)
 {
     if (findings.empty())
         return;

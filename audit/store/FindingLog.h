@@ -3,6 +3,7 @@
 #include "audit/auth/Identity.h"
 #include "audit/scan/FindingSink.h"
 #include "audit/store/Database.h"
+#include "audit/store/LargePageAllocator.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ struct PendingFinding {
     bool operator==(const PendingFinding&) const = default;
 };
 
+// A file's findings, in the order their rows are written.
+using PendingFindings = std::vector<PendingFinding, LargePageAllocator<PendingFinding>>;
+
 // The findings of the scan of one file, held until the file's writes. The file's earlier rows
 // are cleared before its scan is written, so the only row a finding can replace is one of the
 // same scan at the same offset: the later finding takes its place at the end, as a deleted
@@ -41,7 +45,7 @@ public:
     bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path,
                     const FindingSite& site) override;
     // The findings in the order their rows are written; the list is then empty.
-    std::vector<PendingFinding> Take();
+    PendingFindings Take();
 
 private:
     // Where in m_findings the finding at each offset of the file is: an open-addressing table
@@ -66,7 +70,7 @@ private:
 
     std::function<std::string()> m_now;
     std::string m_path;
-    std::vector<PendingFinding> m_findings;   // a replaced finding is left with an empty offset
+    PendingFindings m_findings;   // a replaced finding is left with an empty offset
     OffsetSlots m_byOffset;
     std::size_t m_replaced = 0;
 };
@@ -76,6 +80,6 @@ private:
 // row of an earlier scan with the same path and offset is replaced. The caller groups the
 // writes of whole files in transactions on both databases.
 void WriteFileFindings(Database& log, Database& audit, const std::string& path,
-                       const std::vector<PendingFinding>& findings, const Identity& identity);
+                       const PendingFindings& findings, const Identity& identity);
 
 } // namespace quernal

@@ -20,9 +20,9 @@ using namespace quernal;
 constexpr int kFiles = 800;
 constexpr int kFindingsPerFile = 84;
 
-std::vector<PendingFinding> FindingsOfOneFile()
+PendingFindings FindingsOfOneFile()
 {
-    std::vector<PendingFinding> findings;
+    PendingFindings findings;
     for (int i = 0; i < kFindingsPerFile; ++i) {
         const std::int64_t position = 1000 + 977 * static_cast<std::int64_t>(i);
         findings.push_back({position, FindingOffsetText(position), i % 3 == 0 ? "" : "12/05/98",
@@ -33,7 +33,7 @@ std::vector<PendingFinding> FindingsOfOneFile()
 
 void BM_WriteFindingsOfADenseTree(benchmark::State& state)
 {
-    const std::vector<PendingFinding> findings = FindingsOfOneFile();
+    const PendingFindings findings = FindingsOfOneFile();
     const Identity identity{"BENCH", "c63125b2e6", "BENCH"};
     for (auto _ : state) {
         tqxtest::TempProgramFolder folder;

@@ -130,10 +130,10 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAt
 
 // The rows a file's findings leave, and which findings replace another, worked out the plain
 // way: a finding replaces the earlier one whose Offset text is the same.
-std::pair<std::vector<PendingFinding>, std::vector<bool>> RowsLeftBy(const std::vector<std::int64_t>& positions,
+std::pair<PendingFindings, std::vector<bool>> RowsLeftBy(const std::vector<std::int64_t>& positions,
                                                                      const std::string& now)
 {
-    std::vector<PendingFinding> rows;
+    PendingFindings rows;
     std::vector<bool> replaced;
     for (const std::int64_t position : positions) {
         const std::string offset = FindingOffsetText(position);
@@ -178,7 +178,7 @@ TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreR
     f.findings.Begin("/data/g.bin");
     EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin", {}));
     EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin", {}), std::logic_error);
-    EXPECT_EQ(f.findings.Take(), (std::vector<PendingFinding>{{100, "60", "B", "01/02/2000 03:04:05", {}}}));
+    EXPECT_EQ(f.findings.Take(), (PendingFindings{{100, "60", "B", "01/02/2000 03:04:05", {}}}));
     EXPECT_TRUE(f.findings.Take().empty());
 }
 
