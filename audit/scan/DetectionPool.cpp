@@ -89,7 +89,7 @@ DetectedFile InFlightFile::TakeResult()
 }
 
 DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed,
-                             const OwnershipContext& ownership, std::function<void()> goOn, const DiagnosisClock& clock)
+                             const OwnershipContext& ownership, std::function<void()> goOn)
 {
     const int count = workers < 1 ? 1 : workers;
     auto checked = [this, goOn = std::move(goOn)] {
@@ -98,8 +98,7 @@ DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std:
         goOn();
     };
     for (int i = 0; i < count; ++i) {
-        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, ownership, checked,
-                                                             [own = DiagnosisClock(clock)]() mutable { return own(); }));
+        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, ownership, checked));
     }
     for (const std::unique_ptr<FileDetector>& detector : m_detectors)
         m_threads.emplace_back([this, &detector = *detector] { Work(detector); });

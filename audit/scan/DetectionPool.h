@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/FileDetection.h"
 
 #include <atomic>
@@ -67,9 +66,9 @@ private:
 // taken in the order they were added.
 class DetectionPool {
 public:
-    // goOn throws when the run must end; each worker keeps its own copy of the clock.
+    // goOn throws when the run must end.
     DetectionPool(int workers, const SeparatorTable& separators, std::uint64_t runSeed,
-                  const OwnershipContext& ownership, std::function<void()> goOn, const DiagnosisClock& clock);
+                  const OwnershipContext& ownership, std::function<void()> goOn);
     ~DetectionPool();   // cancels, then waits for the workers
     DetectionPool(const DetectionPool&) = delete;
     DetectionPool& operator=(const DetectionPool&) = delete;

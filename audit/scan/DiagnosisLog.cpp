@@ -23,10 +23,14 @@ DiagnosisClock::DiagnosisClock(std::string dateSeparator, std::string timeSepara
 
 std::string DiagnosisClock::operator()()
 {
-    const std::time_t now = std::time(nullptr);
-    if (now != m_second || m_text.empty()) {
-        m_second = now;
-        m_text = DiagnosisTimeText(now, m_dateSeparator, m_timeSeparator);
+    return TextOf(std::time(nullptr));
+}
+
+std::string DiagnosisClock::TextOf(std::time_t when)
+{
+    if (when != m_second || m_text.empty()) {
+        m_second = when;
+        m_text = DiagnosisTimeText(when, m_dateSeparator, m_timeSeparator);
     }
     return m_text;
 }

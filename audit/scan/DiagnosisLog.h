@@ -14,12 +14,15 @@ namespace quernal {
 // of "/" and ":".
 std::string DiagnosisTimeText(std::time_t when, const std::string& dateSeparator, const std::string& timeSeparator);
 
-// The time text of now, for every finding and diagnosis of a run: worked out again only when
-// the second changes.
+// The time texts of a run's findings and diagnoses: worked out again only when the second
+// changes.
 class DiagnosisClock {
 public:
     DiagnosisClock(std::string dateSeparator, std::string timeSeparator);
+    // The text of now.
     std::string operator()();
+    // The text of the second when.
+    std::string TextOf(std::time_t when);
 
 private:
     std::string m_dateSeparator;

@@ -5,6 +5,7 @@
 #include "audit/scan/ScanContext.h"
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -97,9 +98,9 @@ private:
 } // namespace
 
 FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
-                           std::function<void()> goOn, std::function<std::string()> now)
+                           std::function<void()> goOn)
     : m_separators(separators), m_runSeed(runSeed), m_ownership(std::move(ownership)), m_goOn(std::move(goOn)),
-      m_findings(std::move(now))
+      m_findings([] { return std::time(nullptr); })
 {
 }
 

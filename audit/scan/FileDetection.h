@@ -74,9 +74,9 @@ struct FileToDetect {
 // its folder opens too is not read again when the earlier one's results can stand for it.
 class FileDetector {
 public:
-    // goOn throws when the run must end; now gives the time text of each finding.
+    // goOn throws when the run must end.
     FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
-                 std::function<void()> goOn, std::function<std::string()> now);
+                 std::function<void()> goOn);
 
     DetectedFile Detect(const FileToDetect& file, DetectionEvents& events);
 

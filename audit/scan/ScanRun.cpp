@@ -131,7 +131,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     Database store = OpenScanDatabases(m_environment.programFolder);
     const SeparatorTable separators = LoadSeparatorTable(store);
     DiagnosisClock now(m_environment.dateSeparator, m_environment.timeSeparator);
-    ScanWriter writer(store, std::move(identity), m_reporter, m_commitAge);
+    ScanWriter writer(store, std::move(identity), now, m_reporter, m_commitAge);
     // A stop, or writes that failed, end the scan at the next block, folder entry or file.
     auto goOn = [&] {
         if (m_stopRequested || writer.failed())
@@ -140,7 +140,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     // Workers detect the files; this thread applies each file's results strictly in walk
     // order, so that the rows, reports, lists and counts are those of a run on one thread.
     DetectionPool pool(m_jobs, separators, m_seed, OwnershipContext{m_environment.attributes, m_environment.systemDir},
-                       goOn, now);
+                       goOn);
     const auto jobs = static_cast<std::size_t>(m_jobs);
     const std::size_t maxInFlight =
         std::max(jobs * kLeastFilesInFlightPerWorker, std::min(jobs * kFilesInFlightPerWorker, kMostFilesInFlight));

@@ -8,9 +8,9 @@
 
 namespace quernal {
 
-ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
+ScanWriter::ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, DiagnosisClock clock,
                        std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge)
-    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity))
+    : m_store(store), m_commitAge(commitAge), m_identityCheck(std::move(identity)), m_clock(std::move(clock))
 {
     if (reporter)
         m_reports.emplace(std::move(reporter));
@@ -166,7 +166,8 @@ void ScanWriter::WriteFile(const ScannedFile& file)
         return;
     }
     ClearFileLog(m_store, path);
-    WriteFileFindings(m_store, m_store, path, file.findings, m_identity);
+    WriteFileFindings(m_store, m_store, path, file.findings, m_identity,
+                      [this](std::time_t when) { return m_clock.TextOf(when); });
     FlaggedFileList flaggedFiles(m_store);
     if (file.flagged)
         flaggedFiles.AddFlaggedFile(path);

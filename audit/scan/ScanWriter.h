@@ -53,8 +53,9 @@ public:
     // scan's start; none refuses the writing. reporter may be empty; it is called on a thread
     // of its own for each file and each unreadable entry once its rows are committed, in scan
     // order, and for the last time before Finish() returns.
-    // A batch is committed once it is older than commitAge.
-    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity,
+    // The clock gives the time texts of the findings' rows. A batch is committed once it is
+    // older than commitAge.
+    ScanWriter(Database& store, std::function<std::optional<Identity>()> identity, DiagnosisClock clock,
                std::function<void(const FileReport&)> reporter, std::chrono::milliseconds commitAge);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
@@ -91,6 +92,7 @@ private:
     Database& m_store;
     std::chrono::milliseconds m_commitAge;
     std::function<std::optional<Identity>()> m_identityCheck;
+    DiagnosisClock m_clock;
     Identity m_identity;
     std::optional<ReportThread> m_reports;
     std::vector<ScannedFile> m_uncommitted;   // written whole, not yet committed

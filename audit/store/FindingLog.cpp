@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -78,7 +79,7 @@ void FileFindings::OffsetSlots::Grow()
     }
 }
 
-FileFindings::FileFindings(std::function<std::string()> now) : m_now(std::move(now)) {}
+FileFindings::FileFindings(std::function<std::time_t()> now) : m_now(std::move(now)) {}
 
 void FileFindings::Begin(std::string path)
 {
@@ -177,8 +178,8 @@ private:
 
 } // namespace
 
-void WriteFileFindings(Database& log, Database& audit, const std::string& path,
-                       const PendingFindings& findings, const Identity& identity)
+void WriteFileFindings(Database& log, Database& audit, const std::string& path, const PendingFindings& findings,
+                       const Identity& identity, const std::function<std::string(std::time_t)>& timeText)
 {
     if (findings.empty())
         return;
@@ -189,6 +190,15 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
     const bool hadOffsetRows = !any.step() || any.columnInteger(0) != 0;
     any.reset();
 
+    // A file's findings are mostly found within a second or two: each second's text is made
+    // once, and stays in place while the statements that bind it run.
+    std::map<std::time_t, std::string> texts;
+    const auto textOf = [&](std::time_t when) -> const std::string& {
+        auto at = texts.find(when);
+        if (at == texts.end())
+            at = texts.emplace(when, timeText(when)).first;
+        return at->second;
+    };
     static const GroupedInsert logRows(
         "INSERT INTO FileLog (Fname, Offset, LinkDate, User_ID, Auth_Code, Comp_ID, Date_Time)",
         "(?1,#,#,?2,?3,?4,#)", 5);
@@ -207,7 +217,7 @@ void WriteFileFindings(Database& log, Database& audit, const std::string& path,
                 insert.bind(first + 1, FieldValue());
             else
                 insert.bindTextInPlace(first + 1, finding.linkText);
-            insert.bindTextInPlace(first + 2, finding.timeText);
+            insert.bindTextInPlace(first + 2, textOf(finding.foundAt));
         });
 
     if (hadOffsetRows) {

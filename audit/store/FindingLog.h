@@ -6,6 +6,7 @@
 #include "audit/store/LargePageAllocator.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ struct PendingFinding {
     std::int64_t position = 0;   // 1-based, as the detection gave it
     std::string offset;
     std::string linkText;   // empty: no link date
-    std::string timeText;   // when it was found, "dd/mm/yyyy hh:nn:ss"
+    std::time_t foundAt = 0;   // the second it was found; its text is made as the row is written
     FindingSite site;       // for the reports; never written to the databases
     bool operator==(const PendingFinding&) const = default;
 };
@@ -35,8 +36,8 @@ using PendingFindings = std::vector<PendingFinding, LargePageAllocator<PendingFi
 // and re-added row would.
 class FileFindings : public FindingSink {
 public:
-    // now gives the "dd/mm/yyyy hh:nn:ss" text of each finding.
-    explicit FileFindings(std::function<std::string()> now);
+    // now gives the second each finding is found in.
+    explicit FileFindings(std::function<std::time_t()> now);
 
     // The file whose findings follow; the findings of the one before are dropped.
     void Begin(std::string path);
@@ -68,7 +69,7 @@ private:
         std::size_t m_used = 0;
     };
 
-    std::function<std::string()> m_now;
+    std::function<std::time_t()> m_now;
     std::string m_path;
     PendingFindings m_findings;   // a replaced finding is left with an empty offset
     OffsetSlots m_byOffset;
@@ -79,7 +80,8 @@ private:
 // per finding with who scanned, and its FileComp offset row in the audit database, where a
 // row of an earlier scan with the same path and offset is replaced. The caller groups the
 // writes of whole files in transactions on both databases.
-void WriteFileFindings(Database& log, Database& audit, const std::string& path,
-                       const PendingFindings& findings, const Identity& identity);
+// timeText gives the "dd/mm/yyyy hh:nn:ss" text of the second a finding was found in.
+void WriteFileFindings(Database& log, Database& audit, const std::string& path, const PendingFindings& findings,
+                       const Identity& identity, const std::function<std::string(std::time_t)>& timeText);
 
 } // namespace quernal

@@ -1,6 +1,7 @@
 // Throughput of the two passes of the date detection over generated files, the cost of
 // logging findings into a real program folder, and the memory a pass needs as files grow.
 #include "audit/detect/SeparatorTable.h"
+#include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/ScanFile.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
@@ -14,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -177,7 +179,8 @@ void BM_LogFindings(benchmark::State& run)
         SetUpProgramFolder(program.path(), program.temp().path() + "no-shipped-files/");
         Database log = program.open(AuditDb::Log);
         Database audit = program.open(AuditDb::TqxAudit);
-        FileFindings findings([] { return std::string("01/01/2000 00:00:00"); });
+        FileFindings findings([] { return std::time(nullptr); });
+        DiagnosisClock clock("/", ":");
         run.ResumeTiming();
         for (int file = 0; file < kFiles; ++file) {
             const std::string path = "/bench/file" + std::to_string(file) + ".bin";
@@ -186,7 +189,8 @@ void BM_LogFindings(benchmark::State& run)
                 findings.LogFinding(100 + 37 * i, "1004C", path, {});
             Database::Transaction logWrites(log);
             Database::Transaction auditWrites(audit);
-            WriteFileFindings(log, audit, path, findings.Take(), identity);
+            WriteFileFindings(log, audit, path, findings.Take(), identity,
+                              [&clock](std::time_t when) { return clock.TextOf(when); });
             logWrites.commit();
             auditWrites.commit();
         }

@@ -2,6 +2,7 @@
 // with nothing read or detected. The generated 500 MB corpus gives 800 files and about 84
 // findings each; the time below is what any scan of it spends writing, whatever its workers do.
 
+#include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/WriteBatch.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ PendingFindings FindingsOfOneFile()
     for (int i = 0; i < kFindingsPerFile; ++i) {
         const std::int64_t position = 1000 + 977 * static_cast<std::int64_t>(i);
         findings.push_back({position, FindingOffsetText(position), i % 3 == 0 ? "" : "12/05/98",
-                            "13/12/2026 18:32:27", {}});
+                            1797186747, {}});
     }
     return findings;
 }
@@ -35,6 +37,8 @@ void BM_WriteFindingsOfADenseTree(benchmark::State& state)
 {
     const PendingFindings findings = FindingsOfOneFile();
     const Identity identity{"BENCH", "c63125b2e6", "BENCH"};
+    DiagnosisClock clock("/", ":");
+    const auto timeText = [&clock](std::time_t when) { return clock.TextOf(when); };
     for (auto _ : state) {
         tqxtest::TempProgramFolder folder;
         Database store = OpenScanDatabases(folder.path());
@@ -45,7 +49,7 @@ void BM_WriteFindingsOfADenseTree(benchmark::State& state)
                 const std::string path = "tree-500/d" + std::to_string(file % 7) + "/e" + std::to_string(file % 13) +
                                          "/f" + std::to_string(file) + ".txt";
                 writes.BeginFile();
-                WriteFileFindings(store, store, path, findings, identity);
+                WriteFileFindings(store, store, path, findings, identity, timeText);
                 writes.EndFile();
             }
             writes.Commit();

@@ -90,11 +90,16 @@ struct LogFixture {
     tqxtest::TempProgramFolder folder;
     Database log;
     Database audit;
-    std::string now = "01/02/2000 03:04:05";
+    // The fixture's clock: seconds after 01/02/2000 03:04:00.
+    std::time_t now = 5;
     FileFindings findings{[this] { return now; }};
     const Identity identity{"ANN", "FP-1", "PC1"};
 
-    void Write(const std::string& path) { WriteFileFindings(log, audit, path, findings.Take(), identity); }
+    void Write(const std::string& path)
+    {
+        WriteFileFindings(log, audit, path, findings.Take(), identity,
+                          [](std::time_t when) { return "01/02/2000 03:04:0" + std::to_string(when); });
+    }
 };
 
 TEST(FindingLog, WritesOneRowPerFindingWithTheOffsetLessFour)
@@ -118,7 +123,7 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAt
     f.findings.Begin("/data/f.bin");
     EXPECT_FALSE(f.findings.LogFinding(100, "A", "/data/f.bin", {}));
     EXPECT_FALSE(f.findings.LogFinding(200, "B", "/data/f.bin", {}));
-    f.now = "01/02/2000 03:04:06";
+    f.now = 6;
     EXPECT_TRUE(f.findings.LogFinding(100, "C", "/data/f.bin", {}));
     EXPECT_TRUE(f.findings.LogFinding(100, "", "/data/f.bin", {}));
     f.Write("/data/f.bin");
@@ -131,7 +136,7 @@ TEST(FindingLog, ASecondFindingAtTheSameOffsetReplacesTheFirstAndTakesItsPlaceAt
 // The rows a file's findings leave, and which findings replace another, worked out the plain
 // way: a finding replaces the earlier one whose Offset text is the same.
 std::pair<PendingFindings, std::vector<bool>> RowsLeftBy(const std::vector<std::int64_t>& positions,
-                                                                     const std::string& now)
+                                                                     std::time_t now)
 {
     PendingFindings rows;
     std::vector<bool> replaced;
@@ -178,7 +183,7 @@ TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreR
     f.findings.Begin("/data/g.bin");
     EXPECT_FALSE(f.findings.LogFinding(100, "B", "/data/g.bin", {}));
     EXPECT_THROW(f.findings.LogFinding(100, "C", "/data/G.bin", {}), std::logic_error);
-    EXPECT_EQ(f.findings.Take(), (PendingFindings{{100, "60", "B", "01/02/2000 03:04:05", {}}}));
+    EXPECT_EQ(f.findings.Take(), (PendingFindings{{100, "60", "B", 5, {}}}));
     EXPECT_TRUE(f.findings.Take().empty());
 }
 

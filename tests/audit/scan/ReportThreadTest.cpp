@@ -62,7 +62,7 @@ TEST(ReportThreadTest, FindingsAreReportedByPositionKeepingTheWrittenOrderWithin
         });
         CommittedReport committed;
         for (const auto& [position, link] : test.written)
-            committed.findings.push_back({position, FindingOffsetText(position), link, "", {}});
+            committed.findings.push_back({position, FindingOffsetText(position), link, 0, {}});
         std::vector<CommittedReport> batch;
         batch.push_back(std::move(committed));
         reports.Add(std::move(batch));

@@ -33,7 +33,7 @@ protected:
     std::shared_ptr<SameFileDetection> kept = std::make_shared<SameFileDetection>();
     FileToDetect first{folder, "a.bin", 6, FileLocation{AT_FDCWD, folder + "a.bin"}, 3, kept, nullptr};
     FileToDetect later{folder, "b.bin", 6, FileLocation{AT_FDCWD, folder + "b.bin"}, 7, nullptr, kept};
-    FileFindings findings{[] { return std::string("13/12/2026 21:00:00"); }};
+    FileFindings findings{[] { return std::time_t{1797195600}; }};
     const std::array<std::string, 4> block1{"1   2   3", "2   1   3", "3   1   2", ""};
     const std::array<std::string, 4> block2{"A", "B", "C", ""};
     const FindingSite site{FindingRule::ShortDate, false, 4, 10};
@@ -93,7 +93,7 @@ TEST_F(SameFileReplayTest, ALaterNameLogsTheFindingsWithItsOwnDrawsAndReadsItsOw
     ASSERT_TRUE(replayed);
 
     // What reading the file under its own name gives: the same calls, drawn from its generator.
-    FileFindings expected{[] { return std::string("13/12/2026 21:00:00"); }};
+    FileFindings expected{[] { return std::time_t{1797195600}; }};
     expected.Begin(folder + "b.bin");
     LinkIndexSource draws(kSeed, 7);
     for (const auto& [position, texts] : {std::pair{5, &block1}, std::pair{9, &block1}, std::pair{5, &block2}})
