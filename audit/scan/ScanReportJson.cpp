@@ -3,6 +3,8 @@
 #include "audit/detect/ByteSearch.h"
 #include "audit/scan/ElapsedClock.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace quernal {
@@ -14,11 +16,25 @@ const char* Bool(bool value)
     return value ? "true" : "false";
 }
 
+bool NeedsNoEscape(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
 // Appends the text as a JSON string; a report of thousands of findings is built in one piece.
 void AppendJsonString(std::string& out, const std::string& bytes)
 {
     out += '"';
     for (std::size_t i = 0; i < bytes.size();) {
+        // Paths, offsets and link texts are mostly plain: their runs go in whole.
+        std::size_t plain = i;
+        while (plain < bytes.size() && NeedsNoEscape(static_cast<unsigned char>(bytes[plain])))
+            ++plain;
+        if (plain != i) {
+            out.append(bytes, i, plain - i);
+            i = plain;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         char escape[8];
         if (c == '"' || c == '\\') {
@@ -33,8 +49,6 @@ void AppendJsonString(std::string& out, const std::string& bytes)
         } else if (c < 0x20 || c == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
         } else if (std::size_t length = Utf8SequenceLength(bytes, i)) {
             out.append(bytes, i, length);
             i += length;
@@ -48,6 +62,12 @@ void AppendJsonString(std::string& out, const std::string& bytes)
     out += '"';
 }
 
+void AppendNumber(std::string& out, std::int64_t value)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 } // namespace
 
 std::string JsonString(const std::string& bytes)
@@ -59,13 +79,19 @@ std::string JsonString(const std::string& bytes)
 
 std::string FileReportJson(const FileReport& report)
 {
-    std::string line = "{\"path\": ";
+    std::string line;
+    // A finding takes some 60 characters: the line is made without moving it as it grows.
+    line.reserve(report.path.size() + 64 * report.findings.size() + 256);
+    line += "{\"path\": ";
     AppendJsonString(line, report.path);
-    line += ", \"size\": " + std::to_string(report.size) + ", \"findings\": [";
+    line += ", \"size\": ";
+    AppendNumber(line, report.size);
+    line += ", \"findings\": [";
     for (std::size_t i = 0; i < report.findings.size(); ++i) {
         line += i == 0 ? "{\"offset\": " : ", {\"offset\": ";
         AppendJsonString(line, report.findings[i].offset);
-        line += ", \"position\": " + std::to_string(report.findings[i].site.byteOffset);
+        line += ", \"position\": ";
+        AppendNumber(line, report.findings[i].site.byteOffset);
         line += ", \"link\": ";
         AppendJsonString(line, report.findings[i].linkDate);
         line += '}';
