@@ -3,7 +3,6 @@
 #include "audit/platform/linux/LinuxProgramLauncher.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/platform/linux/LinuxVolumes.h"
-#include "audit/platform/linux/MemoryReuse.h"
 #include "audit/store/FirstStart.h"
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/ProgramFolderSetup.h"
@@ -19,7 +18,6 @@
 
 int main(int argc, char* argv[])
 {
-    quernal::KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     application.setApplicationName("quernal");
     application.setWindowIcon(quernal::ProgramIcon());

@@ -13,11 +13,14 @@ namespace quernal {
 LargePageRegion& FindingMemory();
 
 // An allocator for arrays that grow large and come and go with the files of a scan: arrays of
-// kLargeArray bytes and more come from FindingMemory(), smaller ones from the heap.
+// kLargeArray bytes up to kLargestPooled come from FindingMemory(), others from the heap. The
+// region keeps what it hands out; an array beyond kLargestPooled (a file of hundreds of
+// thousands of findings) is given back to the system when freed instead of being kept.
 template <typename T>
 struct LargePageAllocator {
     using value_type = T;
     static constexpr std::size_t kLargeArray = 8192;
+    static constexpr std::size_t kLargestPooled = std::size_t{32} << 20;
 
     LargePageAllocator() = default;
     template <typename U>
@@ -29,7 +32,7 @@ struct LargePageAllocator {
     {
         static_assert(alignof(T) <= 16, "the region's blocks are 16-byte aligned");
         const std::size_t bytes = count * sizeof(T);
-        if (bytes >= kLargeArray) {
+        if (bytes >= kLargeArray && bytes <= kLargestPooled) {
             if (void* block = FindingMemory().Allocate(bytes))
                 return static_cast<T*>(block);
         }
