@@ -14,13 +14,13 @@ LargePageRegion& FindingMemory();
 
 // An allocator for arrays that grow large and come and go with the files of a scan: arrays of
 // kLargeArray bytes up to kLargestPooled come from FindingMemory(), others from the heap. The
-// region keeps what it hands out; an array beyond kLargestPooled (a file of hundreds of
-// thousands of findings) is given back to the system when freed instead of being kept.
+// region keeps what it hands out; an array beyond kLargestPooled (a file of tens of thousands
+// of findings) is given back to the system when freed instead of being kept.
 template <typename T>
 struct LargePageAllocator {
     using value_type = T;
     static constexpr std::size_t kLargeArray = 8192;
-    static constexpr std::size_t kLargestPooled = std::size_t{32} << 20;
+    static constexpr std::size_t kLargestPooled = std::size_t{4} << 20;
 
     LargePageAllocator() = default;
     template <typename U>

@@ -38,8 +38,8 @@ std::int64_t FirstWrong(const Entries& entries, std::int64_t seed)
 // entries come along every time.
 TEST(LargePageAllocator, AnArrayKeepsItsEntriesAsItMovesBetweenTheHeapAndTheRegion)
 {
-    // Past 2^21 entries (32 MiB) an array leaves the region for the heap.
-    for (const std::int64_t count : {1, 100, 511, 512, 513, 5000, 100000, 2100000}) {
+    // Past 2^18 entries (4 MiB) an array leaves the region for the heap.
+    for (const std::int64_t count : {1, 100, 511, 512, 513, 5000, 100000, 300000}) {
         Entries entries;
         Fill(entries, count, count * 3);
         EXPECT_EQ(FirstWrong(entries, count * 3), -1) << count;
