@@ -14,23 +14,6 @@
 
 namespace quernal {
 
-LargePageRegion& FindingMemory()
-{
-    // Address space only, for the findings of the files in flight and waiting for their commit
-    // (arrays beyond it come from the heap). Never destroyed: arrays of it may be freed while
-    // the process ends.
-    static auto* region = new LargePageRegion(std::size_t{256} << 20);
-    return *region;
-}
-
-std::string FindingOffsetText(std::int64_t position)
-{
-    const std::int64_t offset = position - 4;
-    if (offset < 0)
-        return HexText(static_cast<std::uint32_t>(offset));
-    return HexText(static_cast<std::uint64_t>(offset));
-}
-
 namespace {
 
 // The value an Offset text stands for: the texts of two findings are equal exactly when these are.
@@ -41,6 +24,11 @@ std::uint64_t OffsetValue(std::int64_t position)
 }
 
 } // namespace
+
+std::string FindingOffsetText(std::int64_t position)
+{
+    return HexText(OffsetValue(position));
+}
 
 std::size_t& FileFindings::OffsetSlots::Find(std::uint64_t offset)
 {
