@@ -97,9 +97,12 @@ DetectionPool::DetectionPool(int workers, const SeparatorTable& separators, std:
             throw DetectionCancelled{};
         goOn();
     };
-    for (int i = 0; i < count; ++i) {
-        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, ownership, checked));
-    }
+    // A single worker has nobody to hand a pass to.
+    WidePassHandOut handOut;
+    if (count > 1)
+        handOut = [this](std::shared_ptr<WidePassJob> job) { HandOut(std::move(job)); };
+    for (int i = 0; i < count; ++i)
+        m_detectors.push_back(std::make_unique<FileDetector>(separators, runSeed, ownership, checked, handOut));
     for (const std::unique_ptr<FileDetector>& detector : m_detectors)
         m_threads.emplace_back([this, &detector = *detector] { Work(detector); });
 }
@@ -127,8 +130,20 @@ void DetectionPool::Cancel()
         m_cancelled = true;
         m_closing = true;
         m_queue.clear();
+        m_widePasses.clear();
     }
     m_queued.notify_all();
+}
+
+void DetectionPool::HandOut(std::shared_ptr<WidePassJob> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing)
+            return;
+        m_widePasses.push_back(std::move(job));
+    }
+    m_queued.notify_one();
 }
 
 int DetectionPool::OnlineProcessors()
@@ -152,13 +167,31 @@ void DetectionPool::Work(FileDetector& detector)
         ::setpriority(PRIO_PROCESS, thread, std::min(current + kWorkerNiceness, kLowestPriority));
     while (true) {
         std::shared_ptr<InFlightFile> file;
+        std::shared_ptr<WidePassJob> widePass;
         {
             std::unique_lock lock(m_mutex);
-            m_queued.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            m_queued.wait(lock, [this] { return m_closing || !m_queue.empty() || !m_widePasses.empty(); });
             if (m_closing)
                 return;
-            file = std::move(m_queue.front());
-            m_queue.pop_front();
+            // Files first: while there are files to take, no worker is idle, and a pass handed
+            // out is best run by the worker that handed it out, which then waits for nobody.
+            if (!m_queue.empty()) {
+                file = std::move(m_queue.front());
+                m_queue.pop_front();
+            } else {
+                widePass = std::move(m_widePasses.front());
+                m_widePasses.pop_front();
+            }
+        }
+        if (widePass) {
+            if (widePass->Start()) {
+                try {
+                    detector.RunWidePass(*widePass);
+                } catch (...) {
+                    widePass->Fail(std::current_exception());
+                }
+            }
+            continue;
         }
         try {
             file->Finish(detector.Detect(file->file(), *file));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/scan/FileDetection.h"
+#include "audit/scan/WidePassJob.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -63,7 +64,8 @@ private:
 };
 
 // Worker threads that detect whole files, each with a detector of its own; the files are
-// taken in the order they were added.
+// taken in the order they were added. A worker with no file to take runs the two-byte pass of
+// a large file another worker is detecting.
 class DetectionPool {
 public:
     // goOn throws when the run must end.
@@ -83,6 +85,7 @@ public:
 
 private:
     void Work(FileDetector& detector);
+    void HandOut(std::shared_ptr<WidePassJob> job);
 
     // How much lower than the run's other threads the workers run, in nice steps, and the
     // lowest priority there is.
@@ -92,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<std::shared_ptr<InFlightFile>> m_queue;
+    std::deque<std::shared_ptr<WidePassJob>> m_widePasses;
     bool m_closing = false;
     std::atomic<bool> m_cancelled{false};
     std::vector<std::unique_ptr<FileDetector>> m_detectors;

@@ -3,6 +3,7 @@
 #include "audit/detect/CandidateCount.h"
 #include "audit/scan/SameFileReplay.h"
 #include "audit/scan/ScanContext.h"
+#include "audit/scan/WidePassJob.h"
 
 #include <algorithm>
 #include <ctime>
@@ -95,12 +96,24 @@ private:
     std::pair<bool, std::int64_t> m_lastBlock{false, -1};
 };
 
+// The events of a pass run for another worker, kept until that worker takes them in.
+class KeptEvents : public DetectionEvents {
+public:
+    explicit KeptEvents(WidePassJob::Results& results) : m_results(results) {}
+
+    void Record(DetectionEvent event) override { m_results.events.push_back(std::move(event)); }
+    void ShowTail(std::string_view tail) override { m_results.tail.assign(tail); }
+
+private:
+    WidePassJob::Results& m_results;
+};
+
 } // namespace
 
 FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
-                           std::function<void()> goOn)
+                           std::function<void()> goOn, WidePassHandOut handOut)
     : m_separators(separators), m_runSeed(runSeed), m_ownership(std::move(ownership)), m_goOn(std::move(goOn)),
-      m_findings([] { return std::time(nullptr); })
+      m_handOut(std::move(handOut)), m_findings([] { return std::time(nullptr); })
 {
 }
 
@@ -133,7 +146,13 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
     ScanContext context{state, m_separators, m_findings, flagged, recorder, keptFindings};
 
     DetectedFile detected;
-    detected.error = m_scanner.ScanBothPasses(path, file.location, context);
+    // The findings kept for other names must hold both passes': those files keep to one worker.
+    if (m_handOut && !keptFindings) {
+        WidePassTaker wideElsewhere(file, m_handOut, context, m_findings, events, m_goOn);
+        detected.error = m_scanner.ScanBothPasses(path, file.location, context, &wideElsewhere);
+    } else {
+        detected.error = m_scanner.ScanBothPasses(path, file.location, context);
+    }
     detected.candidates = state.CandidateCount;
     WriteCandidateCount(path, state, flagged);
     detected.findings = m_findings.Take();
@@ -150,6 +169,30 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
                                   : ReadFileOwnership(path, m_ownership);
     }
     return detected;
+}
+
+void FileDetector::RunWidePass(WidePassJob& job)
+{
+    const FileToDetect& file = job.file();
+    ScanState state = m_blankState;
+    state.CurrentFolder = file.folder;
+    state.CurrentFileName = file.name;
+    // The two-byte pass logs no link texts (the DOS date calls they come from are sought in the
+    // single-byte pass only), so what it draws from its generator is never seen.
+    const std::string path = state.CurrentPath();
+    m_findings.Begin(path);
+    FlaggedFileRecorder flagged(path);
+    WidePassJob::Results results;
+    KeptEvents kept(results);
+    EventRecorder recorder(kept, state, file.length, m_goOn);
+    ScanContext context{state, m_separators, m_findings, flagged, recorder, nullptr};
+    results.outcome = ScanWidePass(path, file.location, job.held(), context);
+    results.findings = m_findings.Take();
+    results.remedial = state.RemedialCount;
+    results.safe = state.SafeCount;
+    results.candidates = state.CandidateCount;
+    results.flagged = flagged.flagged;
+    job.Finish(std::move(results));
 }
 
 } // namespace quernal

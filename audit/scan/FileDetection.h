@@ -53,6 +53,10 @@ struct DetectedFile {
 
 class FindingCallLog;
 class SameFileDetection;
+class WidePassJob;
+
+// Takes a large file's two-byte pass where a worker with no file to take may run it.
+using WidePassHandOut = std::function<void(std::shared_ptr<WidePassJob>)>;
 
 // One file to detect: where the walk found it and where it opens.
 struct FileToDetect {
@@ -72,13 +76,17 @@ struct FileToDetect {
 // the run's seed and the file's position in the walk, so the results do not depend on which
 // worker detects the file or on how many there are. A name of a file that an earlier name of
 // its folder opens too is not read again when the earlier one's results can stand for it.
+// The two-byte pass of a large file may run on another worker meanwhile, with the same results.
 class FileDetector {
 public:
-    // goOn throws when the run must end.
+    // goOn throws when the run must end; handOut, when given, takes the two-byte passes of
+    // large files for other workers.
     FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
-                 std::function<void()> goOn);
+                 std::function<void()> goOn, WidePassHandOut handOut = nullptr);
 
     DetectedFile Detect(const FileToDetect& file, DetectionEvents& events);
+    // Runs the two-byte pass another worker handed out.
+    void RunWidePass(WidePassJob& job);
 
 private:
     // Reads the file; its findings are also kept in keptFindings when one is given.
@@ -88,6 +96,7 @@ private:
     std::uint64_t m_runSeed;
     OwnershipContext m_ownership;
     std::function<void()> m_goOn;
+    WidePassHandOut m_handOut;
     FileFindings m_findings;
     FileScanner m_scanner;
     // Copied for each file: a state made anew would seed its generator from the system first.

@@ -84,24 +84,22 @@ void RunDetectors(std::string_view block, ScanContext& context)
     }
 }
 
-// The bytes of the file being scanned, when both of its passes can share one read.
+// The bytes of the file being scanned, when its passes can share one read.
 struct HeldFile {
-    FileScanner::Buffer& buffer;
-    std::size_t size = 0;
-    bool held = false;
-
-    std::string_view bytes() { return {buffer.data(), size}; }
+    FileScanner::Buffer* buffer = nullptr;   // where a file short enough is read whole, and a longer one each block
+    std::optional<std::string_view> bytes;   // the whole file, once read
 };
 
-ScanOutcome ScanPass(const std::string& path, const FileLocation& location, ScanContext& context, HeldFile* heldFile)
+ScanOutcome ScanPass(const std::string& path, const FileLocation& location, ScanContext& context, HeldFile& heldFile,
+                     WidePassElsewhere* elsewhere)
 {
     ScanState& state = context.state;
     state.ScanFileLength = 0;
 
     std::int64_t length = 0;
     std::optional<ReadOnlyFile> file;
-    if (heldFile && heldFile->held) {
-        length = static_cast<std::int64_t>(heldFile->size);
+    if (heldFile.bytes) {
+        length = static_cast<std::int64_t>(heldFile.bytes->size());
     } else {
         file.emplace(location);
         if (!file->isOpen()) {
@@ -122,20 +120,21 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
         length = static_cast<std::int64_t>(info.st_size);
         // A file read a block at a time is read from start to end: a larger read-ahead keeps a
         // cold disk streaming. One read whole asks for all of it at once anyway.
-        if (!heldFile || length > FileScanner::kHeldFileLimit)
+        if (!heldFile.buffer || length > FileScanner::kHeldFileLimit)
             ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        if (heldFile && length <= FileScanner::kHeldFileLimit) {
-            heldFile->size = static_cast<std::size_t>(length);
+        if (heldFile.buffer && length <= FileScanner::kHeldFileLimit) {
             try {
-                file->readAt(heldFile->buffer.data(), heldFile->size, 0);
-                heldFile->held = true;
+                file->readAt(heldFile.buffer->data(), static_cast<std::size_t>(length), 0);
+                heldFile.bytes = std::string_view(heldFile.buffer->data(), static_cast<std::size_t>(length));
             } catch (const std::exception&) {
                 // Read a block at a time instead, so that the blocks before a bad one are
                 // still examined.
             }
         }
     }
-    const bool held = heldFile && heldFile->held;
+    const bool held = heldFile.bytes.has_value();
+    if (elsewhere)
+        elsewhere->Offer(length, heldFile.bytes);
 
     state.ScanFileLength = length;
     state.BlockIndex = 0;
@@ -147,8 +146,8 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
     // block of this pass's own.
     std::string ownBlock;
     char* block = nullptr;
-    if (!held && heldFile) {
-        block = heldFile->buffer.data();
+    if (!held && heldFile.buffer) {
+        block = heldFile.buffer->data();
     } else if (!held) {
         ownBlock.resize(static_cast<std::size_t>(kBlockSize));
         block = ownBlock.data();
@@ -159,7 +158,7 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
             const std::int64_t size = std::min(kBlockSize, length - offset);
             std::string_view text;
             if (held) {
-                text = heldFile->bytes().substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+                text = heldFile.bytes->substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
             } else {
                 file->readAt(block, static_cast<std::size_t>(size), offset);
                 text = {block, static_cast<std::size_t>(size)};
@@ -181,7 +180,16 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
 
 ScanOutcome ScanFile(const std::string& path, ScanContext& context)
 {
-    return ScanPass(path, FileLocation{AT_FDCWD, path}, context, nullptr);
+    HeldFile nothingHeld;
+    return ScanPass(path, FileLocation{AT_FDCWD, path}, context, nothingHeld, nullptr);
+}
+
+ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::optional<std::string_view> held,
+                         ScanContext& context)
+{
+    context.state.WidePass = true;
+    HeldFile heldElsewhere{nullptr, held};
+    return ScanPass(path, location, context, heldElsewhere, nullptr);
 }
 
 FileScanner::Buffer::~Buffer()
@@ -210,22 +218,25 @@ std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& co
     return ScanBothPasses(path, FileLocation{AT_FDCWD, path}, context);
 }
 
-std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context)
+std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context,
+                                        WidePassElsewhere* elsewhere)
 {
-    HeldFile heldFile{m_contents};
+    HeldFile heldFile{&m_contents, std::nullopt};
     std::string error;
     for (bool wide : {false, true}) {
         context.state.WidePass = wide;
-        const ScanOutcome outcome = ScanPass(path, location, context, &heldFile);
-        if (outcome.status == ScanOutcome::Status::FileMissing && error.empty())
+        std::optional<ScanOutcome> outcome = wide && elsewhere ? elsewhere->Collect() : std::nullopt;
+        if (!outcome)
+            outcome = ScanPass(path, location, context, heldFile, wide ? nullptr : elsewhere);
+        if (outcome->status == ScanOutcome::Status::FileMissing && error.empty())
             error = "the file was removed before it was read";
-        else if (outcome.status != ScanOutcome::Status::Completed && error.empty())
-            error = outcome.message;
+        else if (outcome->status != ScanOutcome::Status::Completed && error.empty())
+            error = outcome->message;
     }
     context.state.WidePass = false;
-    m_held.reset();
-    if (error.empty() && heldFile.held)
-        m_held = heldFile.bytes();
+    m_held = heldFile.bytes;
+    if (!error.empty())
+        m_held.reset();
     return error;
 }
 

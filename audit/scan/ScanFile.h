@@ -25,6 +25,18 @@ struct ScanOutcome {
 // unreadable file, a store error inside a detector) ends the pass without a message.
 ScanOutcome ScanFile(const std::string& path, ScanContext& context);
 
+// Where the two-byte pass of a file may run while this thread runs its single-byte pass.
+class WidePassElsewhere {
+public:
+    virtual ~WidePassElsewhere() = default;
+    // The file is open and its length known; held is the whole file when it was read into
+    // memory. The two-byte pass may be handed out now.
+    virtual void Offer(std::int64_t length, std::optional<std::string_view> held) = 0;
+    // Once the single-byte pass is over: how the two-byte pass ended when it ran elsewhere
+    // (its results are then taken in), or none when it is to run here.
+    virtual std::optional<ScanOutcome> Collect() = 0;
+};
+
 // Where a file is opened: by its name inside an open folder, so that a file whose path is
 // longer than the system's path limit still opens; or by its path. A file the walk has opened
 // already is read through that descriptor instead, which its holder closes.
@@ -34,6 +46,11 @@ struct FileLocation {
     int fd = -1;
 };
 
+// The two-byte pass alone, as the per-file sequence runs it after the single-byte pass: over
+// held, the bytes of the whole file that another scanner read, or else reading from location.
+ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::optional<std::string_view> held,
+                         ScanContext& context);
+
 // Both passes over one file, as the per-file sequence runs them. A file of up to kHeldFileLimit
 // bytes is read once into a buffer that both passes share (and that is kept for the next
 // file); a longer one is read a block at a time in each pass. Returns why the first failed
@@ -42,9 +59,11 @@ class FileScanner {
 public:
     static constexpr std::int64_t kHeldFileLimit = 16 << 20;
 
-    // path names the file in texts; location, when given, is where it is opened.
+    // path names the file in texts; location, when given, is where it is opened. elsewhere,
+    // when given, may run the two-byte pass while the single-byte pass runs here.
     std::string ScanBothPasses(const std::string& path, ScanContext& context);
-    std::string ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context);
+    std::string ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context,
+                               WidePassElsewhere* elsewhere = nullptr);
     // The bytes both passes of the last file saw, when it was read whole into the buffer and
     // neither pass failed; valid until the next file is scanned.
     std::optional<std::string_view> HeldContents() const { return m_held; }

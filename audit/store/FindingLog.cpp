@@ -30,20 +30,31 @@ std::string FindingOffsetText(std::int64_t position)
     return HexText(OffsetValue(position));
 }
 
-std::size_t& FileFindings::OffsetSlots::Find(std::uint64_t offset)
+std::size_t FileFindings::OffsetSlots::Probe(std::uint64_t offset) const
 {
-    if ((m_used + 1) * 2 > m_slots.size())
-        Grow();
     const std::size_t mask = m_slots.size() - 1;
     // Fibonacci hashing spreads offsets that differ in their low bits only.
     std::size_t at = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15u) >> 32) & mask;
     while (m_slots[at].index != kEmpty && m_slots[at].offset != offset)
         at = (at + 1) & mask;
-    if (m_slots[at].index == kEmpty) {
-        m_slots[at].offset = offset;
+    return at;
+}
+
+std::size_t& FileFindings::OffsetSlots::Find(std::uint64_t offset)
+{
+    if ((m_used + 1) * 2 > m_slots.size())
+        Grow();
+    Slot& slot = m_slots[Probe(offset)];
+    if (slot.index == kEmpty) {
+        slot.offset = offset;
         ++m_used;
     }
-    return m_slots[at].index;
+    return slot.index;
+}
+
+bool FileFindings::OffsetSlots::Holds(std::uint64_t offset) const
+{
+    return !m_slots.empty() && m_slots[Probe(offset)].index != kEmpty;
 }
 
 void FileFindings::OffsetSlots::Clear()
@@ -84,15 +95,45 @@ bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText
 {
     if (path != m_path)
         throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
-    std::size_t& at = m_byOffset.Find(OffsetValue(position));
+    return Add({position, FindingOffsetText(position), linkText, m_now(), site});
+}
+
+bool FileFindings::Add(PendingFinding finding)
+{
+    std::size_t& at = m_byOffset.Find(OffsetValue(finding.position));
     const bool replaces = at != OffsetSlots::kEmpty;
     if (replaces) {
         m_findings[at].offset.clear();
         ++m_replaced;
     }
     at = m_findings.size();
-    m_findings.push_back({position, FindingOffsetText(position), linkText, m_now(), site});
+    m_findings.push_back(std::move(finding));
     return replaces;
+}
+
+void FileFindings::Add(PendingFindings later)
+{
+    if (later.size() <= m_findings.size()) {
+        m_findings.reserve(m_findings.size() + later.size());
+        for (PendingFinding& finding : later)
+            Add(std::move(finding));
+        return;
+    }
+    // The longer list takes the shorter one in front of it, so that the many findings of a large
+    // file are not copied into new memory. A finding of the earlier ones at an offset a later one
+    // has is the one replaced.
+    m_byOffset.Clear();
+    for (std::size_t i = 0; i < later.size(); ++i)
+        m_byOffset.Find(OffsetValue(later[i].position)) = i;
+    std::erase_if(m_findings, [this](const PendingFinding& finding) {
+        return finding.offset.empty() || m_byOffset.Holds(OffsetValue(finding.position));
+    });
+    later.insert(later.begin(), std::make_move_iterator(m_findings.begin()), std::make_move_iterator(m_findings.end()));
+    m_findings = std::move(later);
+    m_replaced = 0;
+    m_byOffset.Clear();
+    for (std::size_t i = 0; i < m_findings.size(); ++i)
+        m_byOffset.Find(OffsetValue(m_findings[i].position)) = i;
 }
 
 PendingFindings FileFindings::Take()

@@ -45,6 +45,9 @@ public:
     // for the file begun only.
     bool LogFinding(std::int64_t position, const std::string& linkText, const std::string& path,
                     const FindingSite& site) override;
+    // Findings of the file begun that were found elsewhere after the ones logged so far, in
+    // order, each with the second it was found in, as if each had been logged in turn.
+    void Add(PendingFindings later);
     // The findings in the order their rows are written; the list is then empty.
     PendingFindings Take();
 
@@ -55,6 +58,7 @@ private:
     public:
         // The slot of the offset: its index is kEmpty when the offset is new (the caller fills it).
         std::size_t& Find(std::uint64_t offset);
+        bool Holds(std::uint64_t offset) const;
         void Clear();
 
         static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
@@ -64,10 +68,14 @@ private:
             std::uint64_t offset = 0;
             std::size_t index = kEmpty;
         };
+        // The slot that holds the offset, or the empty one where it would go.
+        std::size_t Probe(std::uint64_t offset) const;
         void Grow();
         std::vector<Slot> m_slots;
         std::size_t m_used = 0;
     };
+
+    bool Add(PendingFinding finding);
 
     std::function<std::time_t()> m_now;
     std::string m_path;

@@ -312,7 +312,8 @@ std::vector<std::string> LinesWithoutElapsed(const std::string& output)
 TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
 {
     // Text with findings in several folders, a file with a great many findings whose link
-    // dates come from DOS calls, a program with a version resource, and a file nobody may read.
+    // dates come from DOS calls, a file large enough for its two-byte pass to run on a worker of
+    // its own, a program with a version resource, and a file nobody may read.
     for (int i = 0; i < 12; ++i) {
         folder.temp().write("data/f" + std::to_string(i % 3) + "/t" + std::to_string(i) + ".bas",
                             std::string(static_cast<std::size_t>(i) * 700, 'x') + "d = Format(x, \"Short Date\")\n" +
@@ -322,6 +323,14 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
     for (int i = 0; many.size() < 600000; ++i)
         many += std::string("\xCD\x21 mov \xCD\x21 int \xCD\x21 ") + (i % 2 ? "Format(x, \"Short Date\")\n" : "yy/mm/dd\n");
     folder.temp().write("data/many.bas", many);
+    const std::string narrow = "\xB4\x2A\xCD\x21 y = \"yy/mm/dd\"\n";
+    std::string wide;   // as UTF-16
+    for (const char c : std::string("d = Format(x, \"Short Date\")\nz = \"dd/mm/yyyy\"\n"))
+        wide += std::string{c, '\0'};
+    std::string large;
+    for (int i = 0; large.size() < (5 << 20); ++i)
+        large += std::string(4000, 'q') + (i % 3 ? narrow : "") + wide;
+    folder.temp().write("data/f2/large.txt", large);
     tqxtest::VersionInfoLayout layout;
     layout.tables = {{"040904B0", {{"CompanyName", "Makers Ltd"}, {"ProductName", "Ledger"}, {"ProductVersion", "2.1"}}}};
     layout.translations = std::vector<std::uint32_t>{0x040904B0};
@@ -362,7 +371,7 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
     std::vector<std::vector<std::string>> lines;
     for (const std::string& home : homes)
         lines.push_back(LinesWithoutElapsed(tqxtest::ReadFile(home + "out.jsonl")));
-    ASSERT_EQ(lines[0].size(), 20u) << "18 files, the unreadable one twice, the summary";
+    ASSERT_EQ(lines[0].size(), 21u) << "19 files, the unreadable one twice, the summary";
     EXPECT_EQ(lines[0], lines[1]);
     EXPECT_NE(lines[0].back().find("\"seed\": 7,"), std::string::npos) << lines[0].back();
     EXPECT_NE(lines[0], lines[2]) << "another seed draws other link dates";
@@ -375,6 +384,7 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
         });
     };
     EXPECT_GT(rowsOf("FileLog", "many.bas"), 10000) << "the file of many findings is in the compared rows";
+    EXPECT_GT(rowsOf("FileLog", "large.txt"), 1000) << "so is the large file";
     EXPECT_EQ(rowsOf("FileInfo", "Makers Ltd"), 1) << "so is the ownership record of the program";
     EXPECT_EQ(rowsOf("ScanErrors", "locked.bas"), 1) << "and the unreadable file";
 }

@@ -175,6 +175,55 @@ TEST(FindingLog, FilesOfManyFindingsAndFilesAfterThemReplaceExactlyTheFindingsAt
     }
 }
 
+TEST(FindingLog, FindingsFoundElsewhereTakenInAfterTheOnesLoggedLeaveTheRowsOfLoggingThemInTurn)
+{
+    std::vector<std::int64_t> many, manyLater;
+    for (std::int64_t i = 0; i < 3000; ++i) {
+        many.push_back(1000 + 2 * i);
+        manyLater.push_back(1000 + 3 * i);   // every third one at an offset logged here
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> here;
+        std::vector<std::int64_t> elsewhere;
+        std::int64_t after;   // logged here once the others are taken in
+    };
+    const Case cases[] = {
+        {"fewer found elsewhere, some at offsets logged here", {100, 200, 100, 300}, {200, 400}, 100},
+        {"more found elsewhere, some at offsets logged here", {100, 200, 100, 300}, {500, 300, 600, 700, 100, 800}, 600},
+        {"offset -1 and offset 0xFFFFFFFF share a text", {3, 7}, {0xFFFFFFFFLL + 4, 8, 9}, 7},
+        {"none logged here", {}, {100, 200}, 300},
+        {"none found elsewhere", {100, 100}, {}, 100},
+        {"many on either side", many, manyLater, 1000},
+    };
+    const std::string path = "/data/f.bin";
+    for (const Case& c : cases) {
+        LogFixture f;
+        f.findings.Begin(path);
+        for (const std::int64_t position : c.here)
+            f.findings.LogFinding(position, "", path, {});
+        FileFindings elsewhere{[] { return std::time_t{9}; }};
+        elsewhere.Begin(path);
+        for (const std::int64_t position : c.elsewhere)
+            elsewhere.LogFinding(position, "L", path, {});
+        f.findings.Add(elsewhere.Take());
+        f.now = 11;
+        f.findings.LogFinding(c.after, "A", path, {});
+
+        std::time_t clock = 5;
+        FileFindings inTurn{[&clock] { return clock; }};
+        inTurn.Begin(path);
+        for (const std::int64_t position : c.here)
+            inTurn.LogFinding(position, "", path, {});
+        clock = 9;
+        for (const std::int64_t position : c.elsewhere)
+            inTurn.LogFinding(position, "L", path, {});
+        clock = 11;
+        inTurn.LogFinding(c.after, "A", path, {});
+        EXPECT_EQ(f.findings.Take(), inTurn.Take()) << c.what;
+    }
+}
+
 TEST(FindingLog, BeginningAFileForgetsTheFindingsOfTheOneBeforeAndOtherPathsAreRefused)
 {
     LogFixture f;
