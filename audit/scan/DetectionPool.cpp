@@ -141,6 +141,9 @@ void DetectionPool::HandOut(std::shared_ptr<WidePassJob> job)
         std::lock_guard lock(m_mutex);
         if (m_closing)
             return;
+        // While every worker has a file, passes are taken back rather than taken: they would
+        // pile up here for as long as the files last.
+        std::erase_if(m_widePasses, [](const std::shared_ptr<WidePassJob>& handedOut) { return !handedOut->Waiting(); });
         m_widePasses.push_back(std::move(job));
     }
     m_queued.notify_one();

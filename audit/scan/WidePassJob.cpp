@@ -21,6 +21,12 @@ WidePassJob::WidePassJob(const FileToDetect& file, std::optional<std::string_vie
     m_file.sameFileAs = nullptr;
 }
 
+bool WidePassJob::Waiting()
+{
+    std::lock_guard lock(m_mutex);
+    return m_stage == Stage::Waiting;
+}
+
 bool WidePassJob::Start()
 {
     std::lock_guard lock(m_mutex);

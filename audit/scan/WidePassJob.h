@@ -40,6 +40,8 @@ public:
     const FileToDetect& file() const { return m_file; }
     std::optional<std::string_view> held() const { return m_held; }
 
+    // Whether no worker has started the job and its file's worker has not taken it back.
+    bool Waiting();
     // The helper's side: true when the job was still waiting, and is now the caller's to run.
     bool Start();
     void Finish(Results results);
