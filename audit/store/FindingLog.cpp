@@ -95,10 +95,10 @@ bool FileFindings::LogFinding(std::int64_t position, const std::string& linkText
 {
     if (path != m_path)
         throw std::logic_error("a finding for " + path + " while " + m_path + " is scanned");
-    return Add({position, FindingOffsetText(position), linkText, m_now(), site});
+    return Place({position, FindingOffsetText(position), linkText, m_now(), site});
 }
 
-bool FileFindings::Add(PendingFinding finding)
+bool FileFindings::Place(PendingFinding finding)
 {
     std::size_t& at = m_byOffset.Find(OffsetValue(finding.position));
     const bool replaces = at != OffsetSlots::kEmpty;
@@ -116,7 +116,7 @@ void FileFindings::Add(PendingFindings later)
     if (later.size() <= m_findings.size()) {
         m_findings.reserve(m_findings.size() + later.size());
         for (PendingFinding& finding : later)
-            Add(std::move(finding));
+            Place(std::move(finding));
         return;
     }
     // The longer list takes the shorter one in front of it, so that the many findings of a large

@@ -75,7 +75,8 @@ private:
         std::size_t m_used = 0;
     };
 
-    bool Add(PendingFinding finding);
+    // Puts the finding last, in the place of one at the same offset; true when it took one's.
+    bool Place(PendingFinding finding);
 
     std::function<std::time_t()> m_now;
     std::string m_path;
