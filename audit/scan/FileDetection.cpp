@@ -132,13 +132,19 @@ DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& eve
     return Read(file, events, nullptr);
 }
 
-DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& events, FindingCallLog* keptFindings)
+ScanState FileDetector::StateFor(const FileToDetect& file) const
 {
     // A fresh state for each file: nothing of one file's scan can reach the next one's.
     ScanState state = m_blankState;
     state.CurrentFolder = file.folder;
     state.CurrentFileName = file.name;
     state.linkIndex = LinkIndexSource(m_runSeed, static_cast<std::uint64_t>(file.walkPosition));
+    return state;
+}
+
+DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& events, FindingCallLog* keptFindings)
+{
+    ScanState state = StateFor(file);
     const std::string path = state.CurrentPath();
     m_findings.Begin(path);
     FlaggedFileRecorder flagged(path);
@@ -174,11 +180,9 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
 void FileDetector::RunWidePass(WidePassJob& job)
 {
     const FileToDetect& file = job.file();
-    ScanState state = m_blankState;
-    state.CurrentFolder = file.folder;
-    state.CurrentFileName = file.name;
     // The two-byte pass logs no link texts (the DOS date calls they come from are sought in the
     // single-byte pass only), so what it draws from its generator is never seen.
+    ScanState state = StateFor(file);
     const std::string path = state.CurrentPath();
     m_findings.Begin(path);
     FlaggedFileRecorder flagged(path);

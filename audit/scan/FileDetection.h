@@ -89,6 +89,8 @@ public:
     void RunWidePass(WidePassJob& job);
 
 private:
+    // The scan state a file's detection starts from.
+    ScanState StateFor(const FileToDetect& file) const;
     // Reads the file; its findings are also kept in keptFindings when one is given.
     DetectedFile Read(const FileToDetect& file, DetectionEvents& events, FindingCallLog* keptFindings);
 

@@ -1,15 +1,13 @@
 #include "audit/scan/SameFileReplay.h"
 
-#include <chrono>
+#include "audit/scan/WaitGoingOn.h"
+
 #include <fcntl.h>
 #include <utility>
 
 namespace quernal {
 
 namespace {
-
-// How often a later name waiting for the first one's detection looks whether the run goes on.
-constexpr std::chrono::milliseconds kLookAgain{100};
 
 std::int64_t Nanoseconds(const timespec& time)
 {
@@ -100,11 +98,7 @@ std::optional<DetectedFile> SameFileDetection::Replay(const FileToDetect& file, 
 {
     {
         std::unique_lock lock(m_mutex);
-        while (!m_settledChanged.wait_for(lock, kLookAgain, [this] { return m_settled; })) {
-            lock.unlock();
-            goOn();
-            lock.lock();
-        }
+        WaitGoingOn(lock, m_settledChanged, [this] { return m_settled; }, goOn);
         if (!m_reusable)
             return std::nullopt;
     }

@@ -1,16 +1,10 @@
 #include "audit/scan/WidePassJob.h"
 
-#include <chrono>
+#include "audit/scan/WaitGoingOn.h"
+
 #include <utility>
 
 namespace quernal {
-
-namespace {
-
-// How often the file's worker, waiting for its two-byte pass, looks whether the run goes on.
-constexpr std::chrono::milliseconds kLookAgain{100};
-
-} // namespace
 
 WidePassJob::WidePassJob(const FileToDetect& file, std::optional<std::string_view> held)
     : m_file(file), m_held(held)
@@ -63,11 +57,7 @@ bool WidePassJob::WithdrawOrAwait(const std::function<void()>& goOn)
         m_stage = Stage::Withdrawn;
         return false;
     }
-    while (!m_over.wait_for(lock, kLookAgain, [this] { return m_stage == Stage::Over; })) {
-        lock.unlock();
-        goOn();
-        lock.lock();
-    }
+    WaitGoingOn(lock, m_over, [this] { return m_stage == Stage::Over; }, goOn);
     return true;
 }
 

@@ -122,18 +122,21 @@ void FileFindings::Add(PendingFindings later)
     // The longer list takes the shorter one in front of it, so that the many findings of a large
     // file are not copied into new memory. A finding of the earlier ones at an offset a later one
     // has is the one replaced.
-    m_byOffset.Clear();
-    for (std::size_t i = 0; i < later.size(); ++i)
-        m_byOffset.Find(OffsetValue(later[i].position)) = i;
+    IndexByOffset(later);
     std::erase_if(m_findings, [this](const PendingFinding& finding) {
         return finding.offset.empty() || m_byOffset.Holds(OffsetValue(finding.position));
     });
     later.insert(later.begin(), std::make_move_iterator(m_findings.begin()), std::make_move_iterator(m_findings.end()));
     m_findings = std::move(later);
     m_replaced = 0;
+    IndexByOffset(m_findings);
+}
+
+void FileFindings::IndexByOffset(const PendingFindings& findings)
+{
     m_byOffset.Clear();
-    for (std::size_t i = 0; i < m_findings.size(); ++i)
-        m_byOffset.Find(OffsetValue(m_findings[i].position)) = i;
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        m_byOffset.Find(OffsetValue(findings[i].position)) = i;
 }
 
 PendingFindings FileFindings::Take()

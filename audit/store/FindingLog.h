@@ -77,6 +77,8 @@ private:
 
     // Puts the finding last, in the place of one at the same offset; true when it took one's.
     bool Place(PendingFinding finding);
+    // Makes the table say where in findings each of their offsets is.
+    void IndexByOffset(const PendingFindings& findings);
 
     std::function<std::time_t()> m_now;
     std::string m_path;
