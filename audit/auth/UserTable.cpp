@@ -1,5 +1,6 @@
 #include "audit/auth/UserTable.h"
 
+#include "audit/auth/AuthCodeCheck.h"
 #include "audit/detect/ByteSearch.h"
 #include "audit/store/StoreError.h"
 
@@ -98,13 +99,13 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
             continue;
         std::string hash = rows.columnText(3);
         verified = true;
-        if (crypto_pwhash_str_verify(hash.c_str(), authCode.data(), authCode.size()) == 0)
+        if (AuthCodeMatches(hash, authCode))
             found.emplace(rows.columnInteger(0), hash);
     }
     rows.reset();
     if (!verified)
         // Its answer is no, whatever it says: only the time it takes matters.
-        (void)!crypto_pwhash_str_verify(kUnknownUserHash, authCode.data(), authCode.size());
+        (void)AuthCodeMatches(kUnknownUserHash, authCode);
     return found;
 }
 

@@ -59,6 +59,11 @@ void LargePageRegion::Free(void* block)
 {
     const std::size_t usable = Size(block);
     std::lock_guard lock(m_mutex);
+    auto* start = static_cast<std::byte*>(block) - kHeader;
+    if (start + kHeader + usable == m_next) {
+        m_next = start;
+        return;
+    }
     void*& freed = m_freed[usable];
     std::memcpy(block, &freed, sizeof freed);
     freed = block;

@@ -11,7 +11,9 @@ namespace quernal {
 // taken, filled and given back over and over (a database cache, the findings of files in
 // flight) costs more in faults than in use: here a freed block goes to a list of its size and
 // is handed out again before new memory is cut, and nothing is given back to the system
-// before the process ends. Safe to use from any thread.
+// before the process ends. The block cut last goes back to the uncut memory instead, so that
+// one large block used once and freed is cut again into blocks of any size. Safe to use from
+// any thread.
 class LargePageRegion {
 public:
     // Reserves the address space only: memory is taken as blocks are first used. A reserve

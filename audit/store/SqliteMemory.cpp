@@ -27,14 +27,18 @@ LargePageRegion& Blocks()
     return *blocks;
 }
 
-void* Allocate(int size)
+void* AllocateBytes(std::size_t bytes)
 {
-    const auto bytes = static_cast<std::size_t>(size);
     if (bytes >= kLargeBlock) {
         if (void* block = Blocks().Allocate(bytes))
             return block;
     }
     return std::malloc(bytes);
+}
+
+void* Allocate(int size)
+{
+    return AllocateBytes(static_cast<std::size_t>(size));
 }
 
 void Free(void* block)
@@ -76,6 +80,16 @@ int Init(void*)
 void Shutdown(void*) {}
 
 } // namespace
+
+void* BorrowStoreMemory(std::size_t bytes)
+{
+    return AllocateBytes(bytes);
+}
+
+void ReturnStoreMemory(void* block)
+{
+    Free(block);
+}
 
 bool UseLargePagesForSqlite()
 {

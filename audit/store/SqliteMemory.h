@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace quernal {
 
 // Gives SQLite its large blocks (the cache's pages, above all) from one region backed by large
@@ -10,5 +12,12 @@ namespace quernal {
 // library's first use; returns false (and changes nothing) when SQLite was already in use.
 // Later calls return what the first one did.
 bool UseLargePagesForSqlite();
+
+// Memory for large work done on the way into the store, such as the password hash of the
+// identity check: taken from the region SQLite's cache takes its pages from (from malloc where
+// the region has no room) and given back to it, so that the cache fills memory already faulted
+// in instead of faulting in as much again. nullptr when no memory is left.
+void* BorrowStoreMemory(std::size_t bytes);
+void ReturnStoreMemory(void* block);
 
 } // namespace quernal
