@@ -87,7 +87,7 @@ bool AuthCodeMatches(const std::string& storedHash, std::string_view code)
 {
     std::optional<Argon2idHash> hash = ParseArgon2id(storedHash);
     if (!hash || hash->lanes != 1 || code.size() > UINT32_MAX)
-        return sodium_init() >= 0 && crypto_pwhash_str_verify(storedHash.c_str(), code.data(), code.size()) == 0;
+        return crypto_pwhash_str_verify(storedHash.c_str(), code.data(), code.size()) == 0;
 
     std::array<std::uint8_t, 64> computed{};
     argon2_context context{};

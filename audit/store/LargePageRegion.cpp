@@ -59,9 +59,8 @@ void LargePageRegion::Free(void* block)
 {
     const std::size_t usable = Size(block);
     std::lock_guard lock(m_mutex);
-    auto* start = static_cast<std::byte*>(block) - kHeader;
-    if (start + kHeader + usable == m_next) {
-        m_next = start;
+    if (static_cast<std::byte*>(block) + usable == m_next) {
+        m_next = static_cast<std::byte*>(block) - kHeader;
         return;
     }
     void*& freed = m_freed[usable];

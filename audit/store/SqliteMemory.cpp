@@ -27,18 +27,9 @@ LargePageRegion& Blocks()
     return *blocks;
 }
 
-void* AllocateBytes(std::size_t bytes)
-{
-    if (bytes >= kLargeBlock) {
-        if (void* block = Blocks().Allocate(bytes))
-            return block;
-    }
-    return std::malloc(bytes);
-}
-
 void* Allocate(int size)
 {
-    return AllocateBytes(static_cast<std::size_t>(size));
+    return BorrowStoreMemory(static_cast<std::size_t>(size));
 }
 
 void Free(void* block)
@@ -83,7 +74,11 @@ void Shutdown(void*) {}
 
 void* BorrowStoreMemory(std::size_t bytes)
 {
-    return AllocateBytes(bytes);
+    if (bytes >= kLargeBlock) {
+        if (void* block = Blocks().Allocate(bytes))
+            return block;
+    }
+    return std::malloc(bytes);
 }
 
 void ReturnStoreMemory(void* block)

@@ -13,10 +13,11 @@ namespace quernal {
 // Later calls return what the first one did.
 bool UseLargePagesForSqlite();
 
-// Memory for large work done on the way into the store, such as the password hash of the
-// identity check: taken from the region SQLite's cache takes its pages from (from malloc where
-// the region has no room) and given back to it, so that the cache fills memory already faulted
-// in instead of faulting in as much again. nullptr when no memory is left.
+// A block as SQLite gets one, for large work done on the way into the store such as the
+// password hash of the identity check: a large one comes from the region the cache takes its
+// pages from (from malloc where the region has no room) and goes back to it, so that the cache
+// fills memory already faulted in instead of faulting in as much again. nullptr when no memory
+// is left.
 void* BorrowStoreMemory(std::size_t bytes);
 void ReturnStoreMemory(void* block);
 
