@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench install deps build
+.PHONY: run test bench install deps build deb
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,10 @@ bench: build
 
 install: build
 	cmake --install $(BUILD)
+
+# quernal_VERSION_ARCH.deb in $(BUILD)/deb/, built by dpkg-buildpackage from a copy of the source.
+deb: deps
+	scripts/build-deb $(BUILD)/deb
 
 # The version-resource fuzzer: clang's libFuzzer in a build folder of its own, run for
 # FUZZ_SECONDS from seeds of well-formed images; the corpus it grows is kept between runs.

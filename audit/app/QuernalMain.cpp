@@ -1,3 +1,4 @@
+#include "audit/app/HelpOption.h"
 #include "audit/platform/WinIni.h"
 #include "audit/platform/linux/LinuxLocaleSettings.h"
 #include "audit/platform/linux/LinuxProgramLauncher.h"
@@ -16,8 +17,32 @@
 
 #include <QApplication>
 
+#include <iostream>
+
+namespace {
+
+void PrintUsage()
+{
+    std::cout << "Usage: quernal\n"
+                 "\n"
+                 "Starts TQX 2000 PC Audit in its window. The program folder is $TQX_HOME when set,\n"
+                 "else the folder recorded by quernal-setup, else $XDG_DATA_HOME/tqx/; a missing one\n"
+                 "is created on the first start as quernal-setup would.\n"
+                 "\n"
+                 "--help     prints this text.\n"
+                 "--version  prints the version.\n";
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (quernal::AnswersVersion(argc, argv, "quernal"))
+        return 0;
+    if (quernal::AsksForHelp(argc, argv)) {
+        PrintUsage();
+        return 0;
+    }
     QApplication application(argc, argv);
     application.setApplicationName("quernal");
     application.setWindowIcon(quernal::ProgramIcon());

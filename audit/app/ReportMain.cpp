@@ -124,6 +124,8 @@ int WritePdf(const std::string& path, const quernal::ReportTemplate& report,
 
 int main(int argc, char** argv)
 {
+    if (quernal::AnswersVersion(argc, argv, "quernal-report"))
+        return 0;
     if (quernal::AsksForHelp(argc, argv)) {
         PrintUsage(std::cout);
         return 0;

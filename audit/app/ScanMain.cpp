@@ -394,6 +394,8 @@ int SyncAfterRun(const std::string& url, const std::string& programFolder, const
 
 int main(int argc, char** argv)
 {
+    if (quernal::AnswersVersion(argc, argv, "quernal-scan"))
+        return 0;
     quernal::KeepFreedMemoryForReuse();
     if (quernal::AsksForHelp(argc, argv)) {
         PrintUsage(std::cout);

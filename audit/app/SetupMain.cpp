@@ -175,6 +175,8 @@ int CreateStoreSchema(const std::string& url)
 
 int main(int argc, char** argv)
 {
+    if (quernal::AnswersVersion(argc, argv, "quernal-setup"))
+        return 0;
     if (quernal::AsksForHelp(argc, argv)) {
         PrintUsage(std::cout);
         return 0;

@@ -108,6 +108,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (AnswersVersion(argc, argv, "quernal-sync"))
+        return 0;
     if (AsksForHelp(argc, argv)) {
         PrintUsage(std::cout);
         return kDone;

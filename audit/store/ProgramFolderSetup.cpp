@@ -181,7 +181,7 @@ std::string ShippedFilesFolder()
     const std::string binFolder = OwnExecutableFolder();
     if (binFolder.empty())
         return {};
-    return WithTrailingSlash((fs::path(binFolder).parent_path().parent_path() / "share" / "tqx").string());
+    return WithTrailingSlash((fs::path(binFolder).parent_path().parent_path() / "share" / "quernal").string());
 }
 
 } // namespace quernal

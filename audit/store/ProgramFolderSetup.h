@@ -26,7 +26,7 @@ SetupReport SetUpProgramFolder(const std::string& programFolder, const std::stri
 // decides the folder anyway. Returns true when the file was changed.
 bool RecordProgramFolder(const std::string& programFolder);
 
-// The shipped program-folder files: ../share/tqx/ beside the running executable, which is
+// The shipped program-folder files: ../share/quernal/ beside the running executable, which is
 // where both the build tree and an installation put them.
 std::string ShippedFilesFolder();
 

@@ -58,11 +58,11 @@ ShortDateUpdateOutcome RunShortDateUpdate(const ShortDateState& state, const std
 
 void StartProcessViewer(const HostServices& host, QWidget* parent)
 {
-    const std::string viewer = ViewerExecutable(host.executableFolder);
+    const std::string viewer = ViewerExecutable(host.executableFolder, host.launcher);
     const LaunchResult started = host.launcher.StartDetached(viewer, {ViewerStartSwitch()});
     if (!started.started) {
         MessageBox::show(QString("The process viewer cannot be started:\r\n%1\r\n\r\n"
-                                 "It is installed next to this program as \"tasklens\".")
+                                 "It is installed next to this program or on the PATH as \"tasklens\".")
                              .arg(QString::fromStdString(started.error)),
                          parent);
     }

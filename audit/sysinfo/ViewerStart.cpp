@@ -3,6 +3,8 @@
 #include "audit/platform/ProfileStrings.h"
 #include "audit/store/ProgramFolder.h"
 
+#include <unistd.h>
+
 namespace quernal {
 
 namespace {
@@ -28,9 +30,14 @@ std::string ViewerStartSwitch()
     return configured.empty() ? DefaultStartSwitch() : configured;
 }
 
-std::string ViewerExecutable(const std::string& executableFolder)
+std::string ViewerExecutable(const std::string& executableFolder, const ProgramLauncher& launcher)
 {
-    return executableFolder + "tasklens";
+    // The one beside the audit comes first: it is the one built and installed with it.
+    const std::string beside = executableFolder + "tasklens";
+    if (!executableFolder.empty() && access(beside.c_str(), X_OK) == 0)
+        return beside;
+    const std::string onPath = launcher.FindOnPath("tasklens");
+    return onPath.empty() ? beside : onPath;
 }
 
 } // namespace quernal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/platform/ProgramLauncher.h"
+
 #include <string>
 
 namespace quernal {
@@ -9,7 +11,8 @@ namespace quernal {
 std::string ViewerStartSwitch();
 // $XDG_CONFIG_HOME/tqx/tqx.ini
 std::string SettingsFilePath();
-// The viewer lives next to the audit's own executable.
-std::string ViewerExecutable(const std::string& executableFolder);
+// The viewer: the executable next to the audit's own, else the one on the PATH; when there is
+// neither, the path next to the audit, for the message that it cannot be started.
+std::string ViewerExecutable(const std::string& executableFolder, const ProgramLauncher& launcher);
 
 } // namespace quernal

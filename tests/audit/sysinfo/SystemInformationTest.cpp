@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace quernal {
 namespace {
 
@@ -267,7 +269,33 @@ TEST(ViewerStartTest, TheSwitchComesFromTheSettingsFileOrTheBuiltInDefault)
     EXPECT_EQ(ViewerStartSwitch(), "Ab3De");
     ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "Viewer", "StartSwitch", ""));
     EXPECT_EQ(ViewerStartSwitch(), "TQX2K");
-    EXPECT_EQ(ViewerExecutable("/opt/tqx/bin/"), "/opt/tqx/bin/tasklens");
+}
+
+TEST(ViewerStartTest, TheViewerBesideTheAuditComesBeforeTheOneOnThePath)
+{
+    tqxtest::TempFolder folders;
+    const std::string withViewer = folders.path() + "with/";
+    std::filesystem::permissions(folders.write("with/tasklens", "#!/bin/sh\n"), std::filesystem::perms::owner_all);
+    folders.write("not-executable/tasklens", "");
+    const std::string notExecutable = folders.path() + "not-executable/";
+    const std::string without = folders.path() + "without/";
+    FakeProgramLauncher onPath;
+    onPath.installed = {{"tasklens", "/usr/bin/tasklens"}};
+    FakeProgramLauncher nowhere;
+
+    const struct {
+        std::string folder;
+        const FakeProgramLauncher& launcher;
+        std::string viewer;
+    } cases[] = {
+        {withViewer, onPath, withViewer + "tasklens"},
+        {without, onPath, "/usr/bin/tasklens"},
+        {notExecutable, onPath, "/usr/bin/tasklens"},
+        {"", onPath, "/usr/bin/tasklens"},
+        {without, nowhere, without + "tasklens"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewerExecutable(c.folder, c.launcher), c.viewer) << "from " << c.folder;
 }
 
 } // namespace
