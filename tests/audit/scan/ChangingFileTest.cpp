@@ -75,7 +75,8 @@ TEST(ChangingFile, AFileChangedWhileItIsReadGivesOneReadingOfIt)
     const Change changes[] = {
         {"truncated, read a block at a time", kStreamed,
          [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 200000), 0); }},
-        {"truncated, read whole", kHeld, [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 200000), 0); }},
+        {"truncated, read whole", kHeld,
+         [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 200000), 0); }},
         {"grown, read a block at a time", kStreamed,
          [](const std::string& path) { Append(path, std::string(70000, ' ') + kDates); }},
         {"grown, read whole", kHeld, [](const std::string& path) { Append(path, std::string(70000, ' ') + kDates); }},

@@ -328,8 +328,8 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchOnlyAndKeepsItsEarli
         std::int64_t unexamined = 0;
         scan.setFileReporter(ReportRecorder(reports, unexamined));
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
-        if (summary.FilesChecked != 1 || summary.BytesScanned != static_cast<std::int64_t>(std::strlen(kRemedialText)) ||
-            summary.endedByError)
+        const auto bytesRead = static_cast<std::int64_t>(std::strlen(kRemedialText));
+        if (summary.FilesChecked != 1 || summary.BytesScanned != bytesRead || summary.endedByError)
             return 11;   // the summary counts the file stored only
         if (reports.size() != 1 || reports[0].path != read || !reports[0].positive || !reports[0].error.empty())
             return 12;   // a.bas was read and logged
@@ -379,7 +379,8 @@ TEST_F(ScanRunTest, ARescanOfAChangedFileLeavesTheOffsetRowsOfItsNewFindingsOnly
             texts.push_back(query.columnText(0));
         return texts;
     };
-    const std::vector<std::string> logged = offsets(AuditDb::Log, "SELECT Offset FROM FileLog WHERE Fname = ?1 ORDER BY 1");
+    const std::vector<std::string> logged =
+        offsets(AuditDb::Log, "SELECT Offset FROM FileLog WHERE Fname = ?1 ORDER BY 1");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(offsets(AuditDb::TqxAudit, "SELECT Hex FROM FileComp WHERE PathName = ?1 ORDER BY 1"), logged);
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName = '" + path + "'"), 1);
