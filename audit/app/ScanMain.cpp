@@ -91,8 +91,8 @@ void PrintUsage(std::ostream& out)
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"position\", \"link\"}], \"remedial\", \"safe\",\n"
            "   \"candidates\", \"listed_remedial\", \"listed_safe\", \"flagged\", \"positive\"}\n"
-           "  (with \"error\" when a pass over the file ended early); for each file that could\n"
-           "  not be read and each folder that could not be listed (its path ends in \"/\"),\n"
+           "  and for each file that could not be read whole as one reading (nothing else of it\n"
+           "  is stored) and each folder that could not be listed (its path ends in \"/\"),\n"
            "  recorded in the ScanErrors table and never as clean:\n"
            "  {\"unreadable\", \"reason\"}; then\n"
            "  {\"summary\": {\"files\", \"bytes\", \"remedial\", \"safe\", \"elapsed\", \"seed\",\n"
@@ -474,10 +474,7 @@ int main(int argc, char** argv)
                 sarif.Add(report);
                 return;
             }
-            if (report.examined)
-                std::cout << FileReportJson(report) << '\n';
-            if (!report.error.empty())
-                std::cout << UnreadableJson(report) << '\n';
+            std::cout << (report.examined ? FileReportJson(report) : UnreadableJson(report)) << '\n';
             std::cout.flush();
         });
         const auto started = std::chrono::steady_clock::now();

@@ -743,7 +743,7 @@ void CheckFilesPage::OnRunDone()
     m_coverage.unreadableFolders = m_summary.unreadableFolders;
     if (m_summary.ran) {
         m_totals.FilesChecked = m_summary.FilesChecked;
-        m_totals.TotalBytes = m_summary.TotalBytes;
+        m_totals.BytesScanned = m_summary.BytesScanned;
         m_totals.reach = m_reach;
         m_totals.coverage = m_coverage;
     }
@@ -835,7 +835,7 @@ void CheckFilesPage::OnDiagnosticResults()
         return;
     }
     const SummaryValues values{m_scanState.RemedialCount, m_scanState.SafeCount, m_totals.FilesChecked,
-                               m_totals.TotalBytes, m_totals.ElapsedText, m_totals.reach, m_totals.coverage};
+                               m_totals.BytesScanned, m_totals.ElapsedText, m_totals.reach, m_totals.coverage};
     const SummarySettings settings{m_host.winIniPath, m_programFolder, m_host.locale.DateSeparator(),
                                    m_host.locale.ThousandsSeparator()};
     m_summaryDialog = new FrmSummary(

@@ -46,7 +46,7 @@ struct RunDisplayChanges;
 // since the program started.
 struct RunTotals {
     std::int64_t FilesChecked = 0;
-    std::int64_t TotalBytes = 0;
+    std::int64_t BytesScanned = 0;   // the bytes read of the files stored
     std::string ElapsedText;
     RunReach reach;
     RunCoverage coverage;

@@ -108,6 +108,44 @@ private:
     WidePassJob::Results& m_results;
 };
 
+// Passes a file's events on, telling the result lists of the file once however often it is
+// read: a file read again because it changed meanwhile is listed as a file read once.
+class ListedOnce : public DetectionEvents {
+public:
+    explicit ListedOnce(DetectionEvents& events) : m_events(events) {}
+
+    void Record(DetectionEvent event) override
+    {
+        if (event.kind == DetectionEvent::Kind::RemedialResult && std::exchange(m_listedRemedial, true))
+            return;
+        if (event.kind == DetectionEvent::Kind::SafeResult && std::exchange(m_listedSafe, true))
+            return;
+        m_events.Record(std::move(event));
+    }
+    void ShowTail(std::string_view tail) override { m_events.ShowTail(tail); }
+
+private:
+    DetectionEvents& m_events;
+    bool m_listedRemedial = false;
+    bool m_listedSafe = false;
+};
+
+// How many times a file that changes while it is read is read before it is given up as unreadable.
+constexpr int kMostReadings = 3;
+
+// Whether a detection read one version of the file, judged by its stamps from before and after:
+// the file did not change, or it only grew past the length both passes read (which is then
+// what was read of it). A file that could not be read is read again only when it changed.
+bool IsOneReading(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after,
+                  std::int64_t scannedLength, const std::string& error)
+{
+    if (before == after)
+        return true;
+    if (!before || !after || before->device != after->device || before->inode != after->inode || !error.empty())
+        return false;
+    return after->size > before->size && before->size <= scannedLength && scannedLength <= after->size;
+}
+
 } // namespace
 
 FileDetector::FileDetector(const SeparatorTable& separators, std::uint64_t runSeed, OwnershipContext ownership,
@@ -124,12 +162,27 @@ DetectedFile FileDetector::Detect(const FileToDetect& file, DetectionEvents& eve
                 file.sameFileAs->Replay(file, m_runSeed, m_findings, m_ownership, events, m_goOn))
             return std::move(*replayed);
     }
-    if (file.keptFor) {
-        return file.keptFor->DetectKeeping(file, events, [&](DetectionEvents& keeping, FindingCallLog& findings) {
-            return Read(file, keeping, &findings);
-        });
+    // A file that changed while it was read is read again from its start, so that its findings,
+    // counts and ownership record all come from one reading of it.
+    ListedOnce listedOnce(events);
+    for (int reading = 1;; ++reading) {
+        const std::optional<FileStamp> before = StampOf(file.location);
+        // Only a first reading that stands can stand for the later names too.
+        DetectedFile detected =
+            file.keptFor && reading == 1
+                ? file.keptFor->DetectKeeping(file, listedOnce,
+                                              [&](DetectionEvents& keeping, FindingCallLog& findings) {
+                                                  return Read(file, keeping, &findings);
+                                              })
+                : Read(file, listedOnce, nullptr);
+        if (IsOneReading(before, StampOf(file.location), m_scanner.ScannedLength(), detected.error))
+            return detected;
+        if (reading == kMostReadings) {
+            if (detected.error.empty())
+                detected.error = "the file kept changing while it was scanned";
+            return detected;
+        }
     }
-    return Read(file, events, nullptr);
 }
 
 ScanState FileDetector::StateFor(const FileToDetect& file) const
@@ -173,6 +226,8 @@ DetectedFile FileDetector::Read(const FileToDetect& file, DetectionEvents& event
         const std::optional<std::string_view> held = m_scanner.HeldContents();
         detected.ownership = held ? ReadFileOwnership(path, m_ownership, *held, file.location.fd)
                                   : ReadFileOwnership(path, m_ownership);
+        // The size of what was read, which a file growing meanwhile has left behind.
+        detected.ownership.size = m_scanner.ScannedLength();
     }
     return detected;
 }
@@ -190,7 +245,7 @@ void FileDetector::RunWidePass(WidePassJob& job)
     KeptEvents kept(results);
     EventRecorder recorder(kept, state, file.length, m_goOn);
     ScanContext context{state, m_separators, m_findings, flagged, recorder, nullptr};
-    results.outcome = ScanWidePass(path, file.location, job.held(), context);
+    results.outcome = ScanWidePass(path, file.location, job.length(), job.held(), context);
     results.findings = m_findings.Take();
     results.remedial = state.RemedialCount;
     results.safe = state.SafeCount;

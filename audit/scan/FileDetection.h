@@ -47,7 +47,7 @@ struct DetectedFile {
     std::int64_t candidates = 0;          // CandidateCount before the fixed offset
     bool listedRemedial = false;
     bool listedSafe = false;
-    std::string error;                    // why a pass ended early, when it did
+    std::string error;                    // why the file could not be read whole as one reading
     FileOwnership ownership;              // read only for a file read whole
 };
 

@@ -171,7 +171,7 @@ void FrmSummary::Load(const SummaryValues& values, const SummarySettings& settin
     Text4->setText(QString::number(values.SafeCount));
     Text5->setText(QString::number(values.FilesChecked));
     Text1->setText(Text(FormatDatePicture(TxtDate->text().toStdString(), 2000, 1, 1, settings.dateSeparator)));
-    Label10->setText(Text(FormatByteCount(values.TotalBytes, settings.thousandsSeparator) + " bytes, time taken " +
+    Label10->setText(Text(FormatByteCount(values.BytesScanned, settings.thousandsSeparator) + " bytes, time taken " +
                           values.ElapsedText + "."));
     const QString stopped = StoppedRunText(values.reach, settings.thousandsSeparator);
     LblStopped->setText(stopped);

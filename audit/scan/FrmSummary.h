@@ -21,7 +21,7 @@ struct SummaryValues {
     std::int64_t RemedialCount = 0;
     std::int64_t SafeCount = 0;
     std::int64_t FilesChecked = 0;
-    std::int64_t TotalBytes = 0;
+    std::int64_t BytesScanned = 0;   // the bytes read of the files stored
     std::string ElapsedText;
     RunReach reach = RunReach{};           // whether the latest run was stopped, and how far it got
     RunCoverage coverage = RunCoverage{};  // what the latest run could not read

@@ -116,6 +116,8 @@ std::optional<DetectedFile> SameFileDetection::Replay(const FileToDetect& file, 
     DetectedFile detected = m_results;
     detected.findings = findings.Take();
     detected.ownership = ReadFileOwnership(path, ownership);
+    // The size of what the first name read, whatever the file has become since.
+    detected.ownership.size = m_stamp->size;
     return detected;
 }
 

@@ -88,6 +88,9 @@ void RunDetectors(std::string_view block, ScanContext& context)
 struct HeldFile {
     FileScanner::Buffer* buffer = nullptr;   // where a file short enough is read whole, and a longer one each block
     std::optional<std::string_view> bytes;   // the whole file, once read
+    // The length the first pass found, which the second reads too: a file that grows meanwhile
+    // is read as far as the first pass read it, so that both passes see one and the same bytes.
+    std::optional<std::int64_t> length;
 };
 
 ScanOutcome ScanPass(const std::string& path, const FileLocation& location, ScanContext& context, HeldFile& heldFile,
@@ -116,8 +119,10 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
             return {ScanOutcome::Status::Failed, std::string("cannot read the file's length: ") + std::strerror(errno)};
         if (!S_ISREG(info.st_mode))
             return {ScanOutcome::Status::Failed, "not a regular file"};
-        // Only the length the file had when its pass began is read.
-        length = static_cast<std::int64_t>(info.st_size);
+        // Only the length the file had when its first pass began is read.
+        if (!heldFile.length)
+            heldFile.length = static_cast<std::int64_t>(info.st_size);
+        length = *heldFile.length;
         // A file read a block at a time is read from start to end: a larger read-ahead keeps a
         // cold disk streaming. One read whole asks for all of it at once anyway.
         if (!heldFile.buffer || length > FileScanner::kHeldFileLimit)
@@ -184,11 +189,11 @@ ScanOutcome ScanFile(const std::string& path, ScanContext& context)
     return ScanPass(path, FileLocation{AT_FDCWD, path}, context, nothingHeld, nullptr);
 }
 
-ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::optional<std::string_view> held,
-                         ScanContext& context)
+ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::int64_t length,
+                         std::optional<std::string_view> held, ScanContext& context)
 {
     context.state.WidePass = true;
-    HeldFile heldElsewhere{nullptr, held};
+    HeldFile heldElsewhere{nullptr, held, length};
     return ScanPass(path, location, context, heldElsewhere, nullptr);
 }
 
@@ -221,7 +226,7 @@ std::string FileScanner::ScanBothPasses(const std::string& path, ScanContext& co
 std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocation& location, ScanContext& context,
                                         WidePassElsewhere* elsewhere)
 {
-    HeldFile heldFile{&m_contents, std::nullopt};
+    HeldFile heldFile{&m_contents, std::nullopt, std::nullopt};
     std::string error;
     for (bool wide : {false, true}) {
         context.state.WidePass = wide;
@@ -234,6 +239,7 @@ std::string FileScanner::ScanBothPasses(const std::string& path, const FileLocat
             error = outcome->message;
     }
     context.state.WidePass = false;
+    m_length = heldFile.length.value_or(0);
     m_held = heldFile.bytes;
     if (!error.empty())
         m_held.reset();

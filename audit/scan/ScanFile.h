@@ -47,9 +47,10 @@ struct FileLocation {
 };
 
 // The two-byte pass alone, as the per-file sequence runs it after the single-byte pass: over
-// held, the bytes of the whole file that another scanner read, or else reading from location.
-ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::optional<std::string_view> held,
-                         ScanContext& context);
+// held, the bytes of the whole file that another scanner read, or else reading the length bytes
+// the single-byte pass read from location.
+ScanOutcome ScanWidePass(const std::string& path, const FileLocation& location, std::int64_t length,
+                         std::optional<std::string_view> held, ScanContext& context);
 
 // Both passes over one file, as the per-file sequence runs them. A file of up to kHeldFileLimit
 // bytes is read once into a buffer that both passes share (and that is kept for the next
@@ -67,6 +68,8 @@ public:
     // The bytes both passes of the last file saw, when it was read whole into the buffer and
     // neither pass failed; valid until the next file is scanned.
     std::optional<std::string_view> HeldContents() const { return m_held; }
+    // How many bytes of the last file both passes read: its length when the first pass began.
+    std::int64_t ScannedLength() const { return m_length; }
 
     // Room for the longest file held, reserved once and kept for every file the scanner
     // reads: memory is taken only as far as files have filled it, and a file no longer than
@@ -87,6 +90,7 @@ public:
 private:
     Buffer m_contents;
     std::optional<std::string_view> m_held;
+    std::int64_t m_length = 0;
 };
 
 } // namespace quernal

@@ -101,10 +101,6 @@ std::string FileReportJson(const FileReport& report)
             ", \"listed_remedial\": " + Bool(report.listedRemedial) +
             ", \"listed_safe\": " + Bool(report.listedSafe) + ", \"flagged\": " + Bool(report.flagged) +
             ", \"positive\": " + Bool(report.positive);
-    if (!report.error.empty()) {
-        line += ", \"error\": ";
-        AppendJsonString(line, report.error);
-    }
     line += '}';
     return line;
 }
@@ -124,8 +120,6 @@ void StoredTotals::Add(const FileReport& report)
         ++(report.folder ? unreadableFolders : unreadableFiles);
         return;
     }
-    if (!report.error.empty())
-        ++unreadableFiles;
     ++files;
     bytes += report.size;
     remedial += report.remedial;

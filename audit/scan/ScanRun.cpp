@@ -77,6 +77,19 @@ FileLocation LocationForWorker(const WalkedFile& file, bool readAhead)
     return FileLocation{AT_FDCWD, std::move(path)};
 }
 
+// What is recorded of a file or folder that could not be read: why, and nothing else of it.
+ScannedFile UnreadableEntry(const std::string& path, const std::string& reason, bool folder, std::string timeText)
+{
+    ScannedFile entry;
+    entry.unreadable = reason;
+    entry.diagnosis = Diagnosis{path, false, std::move(timeText)};
+    entry.report.path = path;
+    entry.report.error = reason;
+    entry.report.folder = folder;
+    entry.report.examined = false;
+    return entry;
+}
+
 // An entry of the walk in walk order: a file the workers detect, or an entry that could not be
 // examined, recorded as it is.
 struct WalkEntry {
@@ -146,6 +159,16 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         std::max(jobs * kLeastFilesInFlightPerWorker, std::min(jobs * kFilesInFlightPerWorker, kMostFilesInFlight));
     std::deque<WalkEntry> inFlight;
     std::int64_t walkPosition = 0;
+    // How far the run got, for its progress; the summary counts what was stored.
+    std::int64_t filesScanned = 0;
+    std::int64_t bytesDone = 0;
+
+    // An entry that could not be read, recorded in its place in the walk.
+    auto applyUnreadable = [&](ScannedFile entry) {
+        goOn();
+        m_observer.ShowUnreadable(entry.diagnosis.path, entry.unreadable, entry.report.folder);
+        writer.Submit(std::move(entry));
+    };
 
     // The per-file sequence, once the workers are done with the file. Its writes (its cleared
     // and new findings, diagnosis, ownership record and candidate count) go to the writer as
@@ -156,7 +179,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         m_state.CurrentFolder = file.folder;
         m_state.CurrentFileName = file.name;
         const std::string path = m_state.CurrentPath();
-        const std::int64_t bytesBefore = summary.BytesScanned;
+        const std::int64_t bytesBefore = bytesDone;
         std::int64_t shown = -1;
         // The page follows the file while it is detected; a stop asked meanwhile ends it here.
         for (bool done = false; !done;) {
@@ -183,6 +206,13 @@ RunSummary ScanRun::Run(const RunSelection& selection)
             done = news.done;
         }
         DetectedFile detected = detecting.TakeResult();
+        // A file not read to its end as one reading is no evidence of clean date handling, and
+        // what was read of it would disagree with its earlier rows: it is recorded as unreadable
+        // only, and its earlier rows stay as they are.
+        if (!detected.error.empty()) {
+            applyUnreadable(UnreadableEntry(path, detected.error, false, now()));
+            return;
+        }
 
         m_state.RemedialCount += detected.remedial;
         m_state.SafeCount += detected.safe;
@@ -192,32 +222,18 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         scanned.flagged = detected.flagged;
         scanned.element = std::move(detected.element);
         scanned.diagnosis = Diagnosis{path, positive, now()};
-        // A file not read to its end is no evidence of clean date handling: it is recorded as
-        // unreadable, with the findings of the blocks read before the failure.
-        scanned.unreadable = detected.error;
         scanned.ownership = std::move(detected.ownership);
-        if (!detected.error.empty()) {
-            ++summary.unreadableFiles;
-            m_observer.ShowUnreadable(path, detected.error, false);
-        }
         scanned.remedialCount = m_state.RemedialCount;
         scanned.remedialCountAtLastRecord = m_state.RemedialCountAtLastRecord;
         m_state.RemedialCountAtLastRecord = m_state.RemedialCount;
         if (m_reporter) {
             // The writer adds the findings once they are written, so that they are held once.
-            scanned.report = FileReport{path, file.length, detected.remedial, detected.safe, detected.candidates,
-                                        detected.listedRemedial, detected.listedSafe, detected.flagged, positive,
-                                        std::move(detected.error), {}};
+            scanned.report = FileReport{path, scanned.ownership.size, detected.remedial, detected.safe,
+                                        detected.candidates, detected.listedRemedial, detected.listedSafe,
+                                        detected.flagged, positive, {}, {}};
         }
         writer.Submit(std::move(scanned));
-    };
-
-    // An entry the walk could not examine, recorded in its place in the walk.
-    auto applyUnexamined = [&](ScannedFile entry) {
-        goOn();
-        ++(entry.report.folder ? summary.unreadableFolders : summary.unreadableFiles);
-        m_observer.ShowUnreadable(entry.diagnosis.path, entry.unreadable, entry.report.folder);
-        writer.Submit(std::move(entry));
+        ++filesScanned;
     };
 
     // Applies the entry at the head of the walk; a file counts into the progress of a folder run.
@@ -225,15 +241,14 @@ RunSummary ScanRun::Run(const RunSelection& selection)
         WalkEntry entry = std::move(inFlight.front());
         inFlight.pop_front();
         if (!entry.file) {
-            applyUnexamined(std::move(entry.unexamined));
+            applyUnreadable(std::move(entry.unexamined));
             return;
         }
-        ++summary.FilesChecked;
         applyFile(*entry.file);
-        summary.BytesScanned += entry.file->file().length;
+        bytesDone += entry.file->file().length;
         if (route == RunRoute::Folder) {
-            m_observer.ShowProgress(summary.BytesScanned, summary.TotalBytes);
-            m_observer.ShowFilesScanned(summary.FilesChecked);
+            m_observer.ShowProgress(bytesDone, summary.TotalBytes);
+            m_observer.ShowFilesScanned(filesScanned);
         }
     };
 
@@ -341,15 +356,7 @@ RunSummary ScanRun::Run(const RunSelection& selection)
                 addFile,
                 [&](const std::string& unread, const std::string& reason, bool isFolder) {
                     goOn();
-                    ScannedFile entry;
-                    entry.unexamined = true;
-                    entry.unreadable = reason;
-                    entry.diagnosis = Diagnosis{unread, false, now()};
-                    entry.report.path = unread;
-                    entry.report.error = reason;
-                    entry.report.folder = isFolder;
-                    entry.report.examined = false;
-                    addEntry(WalkEntry{nullptr, std::move(entry)});
+                    addEntry(WalkEntry{nullptr, UnreadableEntry(unread, reason, isFolder, now())});
                 });
             applyAll();
         }
@@ -369,6 +376,11 @@ RunSummary ScanRun::Run(const RunSelection& selection)
     if (const std::optional<std::string> error = writer.Finish(); error && !summary.endedByError)
         failedStore(*error);
     summary.refused = writer.refused();
+    const StoredCounts& stored = writer.stored();
+    summary.FilesChecked = stored.files;
+    summary.BytesScanned = stored.bytes;
+    summary.unreadableFiles = stored.unreadableFiles;
+    summary.unreadableFolders = stored.unreadableFolders;
     return summary;
 }
 

@@ -34,12 +34,13 @@ struct RunSelection {
 // character (not "*"), a dot and three characters names one file; all else is a folder run.
 RunRoute ChooseRoute(const std::string& typedText);
 
-// What a finished (or stopped) run leaves for the results dialog and the command line.
+// What a finished (or stopped) run leaves for the results dialog and the command line. The
+// counts of files, bytes and unreadable entries are those whose rows the run stored.
 struct RunSummary {
     bool ran = false;                  // false: the route was Excluded and nothing changed
     std::int64_t FilesChecked = 0;
-    std::int64_t TotalBytes = 0;
-    std::int64_t BytesScanned = 0;
+    std::int64_t TotalBytes = 0;       // planned: the bytes the count found
+    std::int64_t BytesScanned = 0;     // read, of the files stored
     bool endedByError = false;         // a run error stopped it before its end
     std::string errorText;
     bool stopped = false;              // stopped on request: the files before the one in progress are kept
@@ -67,7 +68,7 @@ struct FileReport {
     bool listedSafe = false;
     bool flagged = false;
     bool positive = false;
-    std::string error;                 // why a pass ended early, when it did
+    std::string error;                 // why it could not be read (then it was not examined)
     std::vector<LoggedFinding> findings;   // the file's FileLog rows after its scan, by position
     bool examined = true;              // false: only recorded as unreadable, nothing of it was read
     bool folder = false;               // a folder that could not be listed (never examined)

@@ -149,6 +149,14 @@ void ScanWriter::ReportCommittedFiles()
 {
     std::vector<ScannedFile> files = std::exchange(m_uncommitted, {});
     m_uncommittedFindings = 0;
+    for (const ScannedFile& file : files) {
+        if (!file.unreadable.empty()) {
+            ++(file.report.folder ? m_stored.unreadableFolders : m_stored.unreadableFiles);
+        } else {
+            ++m_stored.files;
+            m_stored.bytes += file.ownership.size;
+        }
+    }
     if (!m_reports)
         return;
     std::vector<CommittedReport> reports;
@@ -161,20 +169,17 @@ void ScanWriter::ReportCommittedFiles()
 void ScanWriter::WriteFile(const ScannedFile& file)
 {
     const std::string& path = file.diagnosis.path;
-    if (file.unexamined) {
+    if (!file.unreadable.empty()) {
         LogScanError(m_store, path, file.unreadable, m_identity, file.diagnosis.timeText);
         return;
     }
     ClearFileLog(m_store, path);
+    ClearFindingOffsets(m_store, path);
     WriteFileFindings(m_store, m_store, path, file.findings, m_identity,
                       [this](std::time_t when) { return m_clock.TextOf(when); });
     FlaggedFileList flaggedFiles(m_store);
     if (file.flagged)
         flaggedFiles.AddFlaggedFile(path);
-    if (!file.unreadable.empty()) {
-        LogScanError(m_store, path, file.unreadable, m_identity, file.diagnosis.timeText);
-        return;
-    }
     OwnershipCounter counter{file.remedialCountAtLastRecord};
     LogDiagnosis(m_store, m_store, file.diagnosis, m_identity, file.remedialCount, counter, file.ownership);
     if (file.element)

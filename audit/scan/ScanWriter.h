@@ -24,8 +24,7 @@ namespace quernal {
 
 // What the scan of one file leaves to be written, in the order the per-file sequence writes
 // it: the cleared and new findings, the flagged-file list, the diagnosis, the ownership record
-// and the candidate count. A file that could not be read whole keeps the findings of the
-// blocks before the failure and is recorded as unreadable instead of diagnosed; a folder that
+// and the candidate count. A file that could not be read whole as one reading, a folder that
 // could not be listed, or an entry that could not be examined, is only recorded as unreadable.
 struct ScannedFile {
     PendingFindings findings;
@@ -37,7 +36,15 @@ struct ScannedFile {
     FileOwnership ownership;             // as read of the file
     FileReport report;                   // for the reporter, once the file is written
     std::string unreadable;              // why it could not be read; empty when it was
-    bool unexamined = false;             // a folder or file the walk could not open: only recorded as unreadable
+};
+
+// What a writer has committed: the files stored with their rows and the bytes read of them,
+// and the files and folders recorded as unreadable.
+struct StoredCounts {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t unreadableFiles = 0;
+    std::int64_t unreadableFolders = 0;
 };
 
 // Writes scanned files on a thread of its own while the scan goes on with the next ones, in
@@ -67,6 +74,8 @@ public:
     bool failed() const { return m_failed; }
     // The identity was refused: nothing was written. Known once Finish() has returned.
     bool refused() const { return m_refused; }
+    // What was committed; complete once Finish() has returned.
+    const StoredCounts& stored() const { return m_stored; }
     // Writes what was queued, commits, and ends the thread. Returns the text of the store
     // error that ended the writing, if one did.
     std::optional<std::string> Finish();
@@ -79,6 +88,7 @@ private:
     // After the batch an error hit was rolled back: writes its whole files again in a batch of
     // their own, so that the error costs only the file it hit.
     void RewriteUncommittedFiles(WriteBatch& writes);
+    // Counts the files of the batch just committed and hands them to the reporter.
     void ReportCommittedFiles();
 
     // How far the scan may run ahead: enough to go on while the identity is checked, little
@@ -97,6 +107,7 @@ private:
     std::optional<ReportThread> m_reports;
     std::vector<ScannedFile> m_uncommitted;   // written whole, not yet committed
     std::size_t m_uncommittedFindings = 0;
+    StoredCounts m_stored;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -6,8 +6,8 @@
 
 namespace quernal {
 
-WidePassJob::WidePassJob(const FileToDetect& file, std::optional<std::string_view> held)
-    : m_file(file), m_held(held)
+WidePassJob::WidePassJob(const FileToDetect& file, std::int64_t length, std::optional<std::string_view> held)
+    : m_file(file), m_length(length), m_held(held)
 {
     // The job reads through the file's location only: the names kept for or replayed from
     // other names stay with the file's worker.
@@ -86,7 +86,7 @@ void WidePassTaker::Offer(std::int64_t length, std::optional<std::string_view> h
 {
     if (length < kHandOutFrom || !m_handOut)
         return;
-    m_job = std::make_shared<WidePassJob>(m_file, held);
+    m_job = std::make_shared<WidePassJob>(m_file, length, held);
     m_handOut(m_job);
 }
 

@@ -34,10 +34,12 @@ public:
         bool flagged = false;
     };
 
-    // held: the whole file, in memory the file's worker keeps until the job is over.
-    WidePassJob(const FileToDetect& file, std::optional<std::string_view> held);
+    // length: how much of the file the single-byte pass reads; held: the whole file, in memory
+    // the file's worker keeps until the job is over.
+    WidePassJob(const FileToDetect& file, std::int64_t length, std::optional<std::string_view> held);
 
     const FileToDetect& file() const { return m_file; }
+    std::int64_t length() const { return m_length; }
     std::optional<std::string_view> held() const { return m_held; }
 
     // Whether no worker has started the job and its file's worker has not taken it back.
@@ -58,6 +60,7 @@ private:
     enum class Stage { Waiting, Running, Over, Withdrawn };
 
     FileToDetect m_file;
+    std::int64_t m_length;
     std::optional<std::string_view> m_held;
     std::mutex m_mutex;
     std::condition_variable m_over;

@@ -107,6 +107,11 @@ void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_
         .run();
 }
 
+void ClearFindingOffsets(Database& auditDb, const std::string& path)
+{
+    auditDb.statement("DELETE FROM FileComp WHERE PathName = ?1 COLLATE BINARY").bindAll({path}).run();
+}
+
 void RecordFindingOffset(Database& auditDb, const std::string& path, std::string& offset)
 {
     // Made blank-safe before the replacement, so that a blank offset replaces its earlier row too.

@@ -50,6 +50,10 @@ FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext&
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,
                          OwnershipCounter& counter, const FileOwnership& ownership);
 
+// Removes every FileComp row of the path (compared exactly) before the findings of its new scan
+// are written, so that its offset rows are those of the findings its FileLog rows hold.
+void ClearFindingOffsets(Database& auditDb, const std::string& path);
+
 // Adds the finding's FileComp row, replacing one with the same offset text (compared without
 // regard to case) and exactly the same path. A blank `offset` becomes a single blank.
 void RecordFindingOffset(Database& auditDb, const std::string& path, std::string& offset);

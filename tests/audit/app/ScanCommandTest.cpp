@@ -211,6 +211,14 @@ TEST_F(ScanCommandTest, UnreadableFilesAndFoldersArePrintedRecordedAndEndWithExi
         if (lines.empty() || lines.back().find("\"unreadable_files\": 1, \"unreadable_folders\": 1, \"stopped\": false") ==
                                  std::string::npos)
             return 14;
+        // A file is stored or unreadable, never both, and the summary counts the files stored.
+        if (std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find("\"path\": \"" + locked + "\"") != std::string::npos;
+            }))
+            return 15;
+        // Of the fixture's files a.bas (24 bytes), readme (7) and sub/b.txt (13) were stored.
+        if (lines.back().find("{\"summary\": {\"files\": 3, \"bytes\": 44, ") != 0)
+            return 16;
         return 0;
     });
     EXPECT_EQ(childExit, 0);
@@ -371,7 +379,7 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
     std::vector<std::vector<std::string>> lines;
     for (const std::string& home : homes)
         lines.push_back(LinesWithoutElapsed(tqxtest::ReadFile(home + "out.jsonl")));
-    ASSERT_EQ(lines[0].size(), 21u) << "19 files, the unreadable one twice, the summary";
+    ASSERT_EQ(lines[0].size(), 20u) << "18 files, the unreadable one, the summary";
     EXPECT_EQ(lines[0], lines[1]);
     EXPECT_NE(lines[0].back().find("\"seed\": 7,"), std::string::npos) << lines[0].back();
     EXPECT_NE(lines[0], lines[2]) << "another seed draws other link dates";

@@ -472,7 +472,7 @@ TEST_F(CheckFilesPageTest, RunShowsItsProgressAndEndsInTheResultsLayout)
     EXPECT_FALSE(page->IncludeSubDirs());
     EXPECT_FALSE(page->runInProgress());
     EXPECT_EQ(page->totals().FilesChecked, 3);
-    EXPECT_EQ(page->totals().TotalBytes, 1234567);
+    EXPECT_EQ(page->totals().BytesScanned, 1234567);
     EXPECT_EQ(page->totals().ElapsedText.substr(0, 7), "00:00:0");
     EXPECT_EQ(page->scanState().RemedialCount, 2);
     EXPECT_TRUE(boxes().boxes().empty());
@@ -549,6 +549,7 @@ TEST_F(CheckFilesPageTest, DiagnosticResultsShowsTheTotalsOfTheRuns)
         summary.ran = true;
         summary.FilesChecked = run * 10;
         summary.TotalBytes = 1234567;
+        summary.BytesScanned = 1234567;
         return summary;
     };
     MakePage(engine);
@@ -602,6 +603,7 @@ TEST_F(CheckFilesPageTest, ExcludedNameKeepsTheLatestRunsFileCount)
             summary.ran = true;
             summary.FilesChecked = 5;
             summary.TotalBytes = 500;
+            summary.BytesScanned = 500;
         }
         return summary;
     };
@@ -612,7 +614,7 @@ TEST_F(CheckFilesPageTest, ExcludedNameKeepsTheLatestRunsFileCount)
     RunAndWait();
     EXPECT_TRUE(shown("LstForm1_Results"));
     EXPECT_EQ(page->totals().FilesChecked, 5);
-    EXPECT_EQ(page->totals().TotalBytes, 500);
+    EXPECT_EQ(page->totals().BytesScanned, 500);
 }
 
 TEST_F(CheckFilesPageTest, RunThatFailsAtOnceSaysWhyAndGivesThePageBack)
@@ -757,6 +759,8 @@ TEST_F(CheckFilesPageTest, StopEndsTheRunAndTheResultsSayHowFarItGotAndWhatWasNo
     }
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(find<QLabel>(dialog, "LblStopped")->text(), text("LblStopped"));
+    EXPECT_TRUE(find<QLabel>(dialog, "Label10")->text().startsWith("1,200 bytes, time taken "))
+        << "the bytes read, not those planned";
     EXPECT_EQ(find<QLabel>(dialog, "LblUnreadableFiles")->text(), "Files that could not be read: 1");
     EXPECT_EQ(find<QLabel>(dialog, "LblUnreadableFolders")->text(), "Folders that could not be read: 1");
     EXPECT_TRUE(find<QPushButton>(dialog, "CmdUnreadable")->isEnabled());

@@ -44,8 +44,6 @@ TEST(ScanReportJson, FileLineHasExactlyTheDocumentedKeys)
               "{\"offset\": \"1F\", \"position\": 0, \"link\": \"Date$\"}], \"remedial\": 2, \"safe\": 1, \"candidates\": 3, "
               "\"listed_remedial\": true, \"listed_safe\": false, \"flagged\": true, \"positive\": true}");
     report.error = "cannot open the file: Permission denied";
-    EXPECT_NE(FileReportJson(report).find(", \"error\": \"cannot open the file: Permission denied\"}"),
-              std::string::npos);
     EXPECT_EQ(UnreadableJson(report), "{\"unreadable\": \"/d/a.bas\", \"reason\": \"cannot open the file: Permission denied\"}");
     EXPECT_EQ(SummaryJson(StoredTotals{3, 151445, 2, 0, 1, 2}, ElapsedText(3725), 18446744073709551615u),
               "{\"summary\": {\"files\": 3, \"bytes\": 151445, \"remedial\": 2, \"safe\": 0, \"elapsed\": \"01:02:05\", "

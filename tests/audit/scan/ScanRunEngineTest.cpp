@@ -51,8 +51,13 @@ TEST_F(ScanRunEngineTest, StopEndsTheRunAfterTheFileInProgress)
     engine.ResetStop();
     const RunSummary summary = RunAll();
     EXPECT_TRUE(summary.stopped);
-    EXPECT_EQ(summary.FilesChecked, 1);
+    // The file in progress is neither kept nor counted.
+    EXPECT_EQ(summary.FilesChecked, 0);
     EXPECT_EQ(observer.searched.size(), 1u);
+    Database log = folder.open(AuditDb::Log);
+    Statement diagnoses = log.prepare("SELECT count(*) FROM FilesDiag");
+    ASSERT_TRUE(diagnoses.step());
+    EXPECT_EQ(diagnoses.columnInteger(0), 0);
 }
 
 TEST_F(ScanRunEngineTest, StopAskedBeforeTheRunBeginsHoldsUntilTheNextReset)

@@ -312,11 +312,13 @@ TEST_F(ScanRunTest, AFolderThatCannotBeReachedEndsTheRunWithTheAccessDeniedText)
     EXPECT_EQ(observer.errors.size(), 1u);
 }
 
-TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
+TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchOnlyAndKeepsItsEarlierRows)
 {
-    folder.temp().write("Data/a.bas", kRemedialText);
+    const std::string read = folder.temp().write("Data/a.bas", kRemedialText);
     const std::string locked = folder.temp().write("Data/b.bas", kRemedialText);
     folder.temp().write("Data/Closed/c.bas", kRemedialText);
+    // A first run reads everything; the second one can read only a.bas.
+    run("*.*");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     ASSERT_EQ(chmod((data + "Closed").c_str(), 0), 0);
     // Root reads any file: the run is made by an unprivileged user in a child process.
@@ -326,14 +328,13 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
         std::int64_t unexamined = 0;
         scan.setFileReporter(ReportRecorder(reports, unexamined));
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
-        std::sort(reports.begin(), reports.end(),
-                  [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
-        if (summary.FilesChecked != 2 || reports.size() != 2 || unexamined != 1 || summary.endedByError)
-            return 11;
-        if (!reports[0].error.empty() || !reports[0].positive)
+        const auto bytesRead = static_cast<std::int64_t>(std::strlen(kRemedialText));
+        if (summary.FilesChecked != 1 || summary.BytesScanned != bytesRead || summary.endedByError)
+            return 11;   // the summary counts the file stored only
+        if (reports.size() != 1 || reports[0].path != read || !reports[0].positive || !reports[0].error.empty())
             return 12;   // a.bas was read and logged
-        if (reports[1].error.empty() || reports[1].positive)
-            return 13;   // b.bas could not be read: its passes ended, nothing found
+        if (unexamined != 101)
+            return 13;   // b.bas and Closed/ are reported as unreadable only
         if (summary.unreadableFiles != 1 || summary.unreadableFolders != 1)
             return 14;
         if (observer.unreadable != decltype(observer.unreadable){{locked, "cannot open the file: Permission denied", false},
@@ -345,10 +346,14 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
     });
     EXPECT_EQ(childExit, 0);
     chmod((data + "Closed").c_str(), 0755);
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 1) << "only the file read gets a diagnosis";
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + data + "a.bas'"), 1);
-    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 1);
-    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), 1);
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + read + "'"), 2);
+    // What could not be read keeps the rows of its last reading, whole.
+    for (const std::string& kept : {locked, data + "Closed/c.bas"}) {
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag WHERE Fname = '" + kept + "'"), 1) << kept;
+        EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog WHERE Fname = '" + kept + "'"), 1) << kept;
+        EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileComp WHERE PathName = '" + kept + "'"), 1) << kept;
+        EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName = '" + kept + "'"), 1) << kept;
+    }
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors"), 2);
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors WHERE Fname = '" + locked +
                                       "' AND Reason LIKE '%Permission denied%' AND User_ID = 'ANN' AND "
@@ -357,6 +362,28 @@ TEST_F(ScanRunTest, AnUnreadableFileOrFolderIsRecordedAsSuchAndNeverAsClean)
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM ScanErrors WHERE Fname = '" + data +
                                       "Closed/' AND Reason LIKE 'cannot list the folder%'"),
               1);
+}
+
+TEST_F(ScanRunTest, ARescanOfAChangedFileLeavesTheOffsetRowsOfItsNewFindingsOnly)
+{
+    const std::string path = folder.temp().write("Data/code.bas", std::string(kRemedialText) + kRemedialText);
+    run("*.*");
+    folder.temp().write("Data/code.bas", std::string(40, ' ') + kRemedialText);
+    run("*.*");
+    auto offsets = [&](AuditDb db, const std::string& sql) {
+        Database database = folder.open(db);
+        Statement query = database.prepare(sql);
+        query.bindAll({path});
+        std::vector<std::string> texts;
+        while (query.step())
+            texts.push_back(query.columnText(0));
+        return texts;
+    };
+    const std::vector<std::string> logged =
+        offsets(AuditDb::Log, "SELECT Offset FROM FileLog WHERE Fname = ?1 ORDER BY 1");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(offsets(AuditDb::TqxAudit, "SELECT Hex FROM FileComp WHERE PathName = ?1 ORDER BY 1"), logged);
+    EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT NoSDates FROM FileInfo WHERE PathName = '" + path + "'"), 1);
 }
 
 TEST_F(ScanRunTest, WithoutALoggedInIdentityTheEngineRefusesTheRun)
@@ -413,6 +440,9 @@ TEST_F(ScanRunTest, AStopDuringTheCountAFileOrBetweenFilesKeepsOnlyTheWholeFiles
         const RunSummary summary = scan.Run(RunSelection{data, "*.*", "*.*", true});
         EXPECT_TRUE(summary.stopped) << c.when;
         EXPECT_FALSE(summary.endedByError) << c.when;
+        // The stop's texts count the files stored and the bytes read of them.
+        EXPECT_EQ(summary.FilesChecked, c.filesKept) << c.when;
+        EXPECT_EQ(summary.BytesScanned, c.filesKept * static_cast<std::int64_t>(std::strlen(kRemedialText))) << c.when;
         EXPECT_EQ(stopping.counts.empty(), c.filesKept == 0) << c.when << ": a stopped count shows no counts";
         EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), c.filesKept) << c.when;
         EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FileLog"), c.filesKept) << c.when;
