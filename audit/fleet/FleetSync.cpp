@@ -1,6 +1,7 @@
 #include "audit/fleet/FleetSync.h"
 
 #include "audit/fleet/CopyText.h"
+#include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/StoreConnection.h"
@@ -26,15 +27,9 @@ bool IsNumber(FieldKind kind)
 // The store's columns of a table in the order a batch carries them.
 std::string ColumnList(const FleetTable& entry)
 {
-    std::string columns = "machine_key, row_digest, occurrence";
-    if (!entry.hasCompId)
-        columns += ", comp_id";
-    for (const FieldDef& field : entry.local->fields)
-        columns += ", " + QuotedIdentifier(FleetName(field.name));
-    for (const FieldDef& field : entry.local->fields) {
-        if (field.kind == FieldKind::Path)
-            columns += ", " + QuotedIdentifier(FleetName(field.name) + "_bytes");
-    }
+    std::string columns;
+    for (const std::string& column : FleetColumns(entry))
+        columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(column);
     return columns;
 }
 
@@ -49,9 +44,9 @@ std::string LocalSelect(const TableDef& table)
 class TableSender {
 public:
     TableSender(StoreConnection& store, Database& file, const FleetTable& entry, const SyncRequest& request,
-                const std::string& target, const SyncFaultPoints& faults)
+                const std::string& target, const SyncFaultPoints& faults, bool straightCopy)
         : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
-          m_name(entry.local->name), m_storeTable(std::string(kFleetSchema) + "." + QuotedIdentifier(FleetName(m_name))),
+          m_straightCopy(straightCopy), m_name(entry.local->name), m_storeTable(FleetTableName(entry)),
           m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry)),
           m_computerName(ValidUtf8(request.computerName))
     {
@@ -111,8 +106,10 @@ private:
             // The batch's rows stream into the table as they are made; the server takes them in
             // while this side reads and digests the next ones.
             m_transaction.emplace(m_store);
-            m_store.execute("SAVEPOINT straight_in");
-            m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
+            if (m_straightCopy) {
+                m_store.execute("SAVEPOINT straight_in");
+                m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
+            }
         }
         CopyRow row(m_batch);
         row.text(m_request.machineKey);
@@ -139,7 +136,7 @@ private:
         }
         row.end();
         m_keys.push_back(key);
-        if (m_batch.size() - m_streamed >= kStreamBytes) {
+        if (m_straightCopy && m_batch.size() - m_streamed >= kStreamBytes) {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_streamed = m_batch.size();
         }
@@ -147,16 +144,17 @@ private:
 
     std::int64_t SendBatch()
     {
-        if (!EndStraightCopy()) {
+        if (!m_straightCopy || !EndStraightCopy()) {
             m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
                             m_columns + " FROM " + m_storeTable + " WITH NO DATA");
             m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
             // A row the store has already is kept as it is; one it had marked as cleaned is
-            // held by this PC again (an equal row came back), so it is live again.
+            // held by this PC again (an equal row came back), so it is live again; its synced_at
+            // stays the time it first arrived, which a PC may not change.
             m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
                             " FROM " + m_stage +
-                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
-                            " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
+                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL"
+                            " WHERE held.cleaned_at IS NOT NULL");
         }
         if (m_faults.batchCopied)
             m_faults.batchCopied(m_name);
@@ -173,7 +171,8 @@ private:
     }
 
     // Nearly always the store lacks every row of a batch, which then goes straight into the
-    // table. When it holds one already (a batch whose commit was not recorded here before an
+    // table where no row security binds this role (the server refuses COPY into a table whose
+    // rows it filters). When it holds one already (a batch whose commit was not recorded here before an
     // interruption, or an equal row that came back after cleaning), the batch takes the way
     // through the staging table instead. False then, with nothing of the batch kept.
     bool EndStraightCopy()
@@ -223,6 +222,7 @@ private:
     const SyncRequest& m_request;
     SyncLedger m_ledger;
     const SyncFaultPoints& m_faults;
+    const bool m_straightCopy;
     const char* m_name;
     std::string m_storeTable;
     std::string m_stage;
@@ -260,7 +260,21 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
 {
     if (request.batchRows == 0)
         throw FleetError("a sync batch needs at least one row");
-    const std::string target = FleetStoreId(store) + "/" + request.machineKey;
+    SyncSummary summary;
+    std::string target;
+    StoreProtection protection;
+    try {
+        target = FleetStoreId(store) + "/" + request.machineKey;
+        CheckFleetTables(store);
+        protection = ProtectionOf(store);
+        CheckKeyRegistered(store, protection, request.machineKey);
+    } catch (const FleetError& error) {
+        // A role the store's owner never registered may not even look at the schema.
+        if (error.sqlState() != kInsufficientPrivilege)
+            throw;
+        throw NotRegistered(store.execute("SELECT current_user").text(0, 0), request.machineKey);
+    }
+    summary.unprotectedStore = !protection.policies;
     // Two syncs of one PC at once (a timer and a scan's own) would each send what the other is
     // sending; the second waits for nothing and says so.
     StoreResult locked = store.execute("SELECT pg_try_advisory_lock(hashtextextended($1, 0))",
@@ -274,14 +288,13 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     store.execute("SELECT set_config('synchronous_commit', 'local', false)"
                   " WHERE current_setting('synchronous_commit') = 'off'");
     std::map<AuditDb, Database> files;
-    SyncSummary summary;
     for (const FleetTable& entry : FleetTables()) {
         auto file = files.find(entry.db);
         if (file == files.end()) {
             file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
             SyncLedger::TakeOverEarlierRecord(file->second);
         }
-        summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults).Run());
+        summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults, !protection.bindsUs).Run());
     }
     store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});
     return summary;

@@ -27,6 +27,9 @@ struct TableSync {
 
 struct SyncSummary {
     std::vector<TableSync> tables;
+    // The store has no roles and row security (made by an earlier version): any PC's role
+    // could change this PC's rows.
+    bool unprotectedStore = false;
     std::int64_t sent() const;
     std::int64_t cleaned() const;
 };

@@ -14,6 +14,10 @@ SyncOutcome RunFleetSync(const std::string& url, const SyncRequest& request, con
     try {
         StoreConnection store = StoreConnection::Connect(url);
         const SyncSummary summary = SyncToFleet(store, request);
+        if (summary.unprotectedStore)
+            err << program << ": warning: the fleet store has no roles or row security (it was made by an earlier "
+                               "version), so it does not protect PCs from each other: any PC's role can change "
+                               "this PC's rows. Its owner runs quernal-setup --store URL --create-schema once.\n";
         for (const TableSync& table : summary.tables)
             out << table.table << ": " << table.held << " held, " << table.sent << " sent, " << table.cleaned
                 << " marked cleaned\n";

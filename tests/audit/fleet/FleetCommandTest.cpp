@@ -116,6 +116,9 @@ TEST_F(FleetCommandTest, SetupCreatesTheSchemaOnceAndChangesNothingAfter)
         {{"--store", bare}, 2, "go together"},
         {{"--create-schema"}, 2, "go together"},
         {{"--store", bare, "--create-schema", "--add-user", "ann"}, 2, "go together"},
+        {{"--store", bare, "--add-pc", "pc_a"}, 2, "go together"},
+        {{"--store", bare, "--create-schema", "--add-pc", "pc_a", "--machine-key", "k"}, 2, "go together"},
+        {{"--add-pc", "pc_a", "--machine-key", "k"}, 2, "go together"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_SETUP, c.arguments);
@@ -123,6 +126,32 @@ TEST_F(FleetCommandTest, SetupCreatesTheSchemaOnceAndChangesNothingAfter)
         EXPECT_TRUE(Mentions(outcome, c.says)) << c.says << "\n" << outcome.err;
         EXPECT_FALSE(Mentions(outcome, "S3cretPw")) << outcome.err;
     }
+}
+
+// The owner registers a PC's role for its key; the PC then syncs under that key and no other.
+TEST_F(FleetCommandTest, APcSyncsOnlyUnderTheKeyItsRoleIsRegisteredFor)
+{
+    tqxtest::FillAuditTrail(folder, 2);
+    tqxtest::CommandOutcome added =
+        tqxtest::RunCommand(QUERNAL_SETUP, {"--store", url, "--add-pc", "pc_cmd", "--machine-key", "key-cmd"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_NE(added.out.find("Role pc_cmd may write the rows of machine key key-cmd, and only its own."),
+              std::string::npos)
+        << added.out;
+
+    tqxtest::CommandOutcome forged = tqxtest::RunCommand(
+        QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(), "--machine-key", "key-other"});
+    EXPECT_EQ(forged.exitCode, 1);
+    EXPECT_NE(forged.err.find("does not let role pc_cmd write rows of machine key key-other"), std::string::npos)
+        << forged.err;
+    EXPECT_EQ(central("filelog", "key-other", false), 0);
+    EXPECT_EQ(ledgerRows(), 0);
+
+    tqxtest::CommandOutcome own = tqxtest::RunCommand(
+        QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(), "--machine-key", "key-cmd"});
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    EXPECT_EQ(central("filelog", "key-cmd"), 6);
 }
 
 class ScanWithStoreTest : public FleetCommandTest {

@@ -1,3 +1,5 @@
+#include "audit/fleet/FleetAccess.h"
+#include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/FleetSync.h"
 #include "audit/store/AuditQueries.h"
@@ -37,6 +39,39 @@ TEST_F(FleetSchemaTest, CreatingAgainKeepsRowsAndIdentityAndRestoresWhatAnEarlie
               "1");
     EXPECT_EQ(store.execute("SELECT to_regclass('quernal.fileinfo_compname') IS NOT NULL").text(0, 0), "t");
     EXPECT_EQ(store.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "5");
+}
+
+// A store made before roles and row security: syncs warn that it protects no PC from another;
+// creating the schema again adds the roles, grants and policies and keeps every row.
+TEST_F(FleetSchemaTest, AStoreOfAnEarlierVersionIsSecuredInPlaceAndKeepsItsRows)
+{
+    tqxtest::PostgresServer& server = *kServer.server();
+    const std::string oldUrl = server.Url(server.CreateDatabase());
+    StoreConnection store = StoreConnection::Connect(oldUrl);
+    CreateFleetTables(store);
+    const std::string id = FleetStoreId(store);
+    tqxtest::TempProgramFolder folder;
+    tqxtest::FillAuditTrail(folder, 5);
+    EXPECT_TRUE(SyncToFleet(store, {folder.path(), "pc-a", "PC1"}).unprotectedStore);
+    // What anyone could do to such a store, and the upgrade must not undo.
+    store.execute("UPDATE quernal.fileinfo SET cleaned_at = now() WHERE size = 1000");
+
+    CreateFleetSchema(store);
+    EXPECT_EQ(FleetStoreId(store), id);
+    EXPECT_EQ(store.execute("SELECT count(*), count(cleaned_at) FROM quernal.fileinfo").text(0, 1), "1");
+    EXPECT_EQ(store.execute("SELECT count(*) FROM quernal.filelog").text(0, 0), "15");
+    EXPECT_EQ(store.execute("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE n.nspname = 'quernal' AND c.relkind = 'r' AND NOT (c.relrowsecurity AND "
+                            "c.relforcerowsecurity AND pg_get_userbyid(c.relowner) = 'quernal_owner')")
+                  .text(0, 0),
+              "0");
+    EXPECT_FALSE(SyncToFleet(store, {folder.path(), "pc-a", "PC1"}).unprotectedStore);
+
+    AddPcRole(store, "pc_old", "pc-a");
+    StoreConnection pc = StoreConnection::Connect(oldUrl + " user=pc_old");
+    EXPECT_EQ(SyncToFleet(pc, {folder.path(), "pc-a", "PC1"}).sent(), 0);
+    EXPECT_THROW(pc.execute("DELETE FROM quernal.filelog"), FleetError);
+    EXPECT_EQ(pc.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "4");
 }
 
 std::vector<std::string> LocalRowsOf(const tqxtest::TempProgramFolder& folder, const char* sql)

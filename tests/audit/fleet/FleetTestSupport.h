@@ -33,6 +33,8 @@ class FleetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
     quernal::StoreConnection connect() const { return quernal::StoreConnection::Connect(url); }
+    // The same database as another role (the socket trusts every role; TLS tests use passwords).
+    std::string urlAs(const std::string& role) const { return url + " user=" + role; }
     // Rows of a fleet table for a machine key; live: only those the PC holds now.
     std::int64_t central(const char* table, const std::string& machineKey, bool live = true) const;
     std::string url;
