@@ -1,16 +1,15 @@
 #include "audit/fleet/FleetSync.h"
 
-#include "audit/fleet/CopyText.h"
 #include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/StoreConnection.h"
+#include "audit/fleet/StoreRows.h"
 #include "audit/fleet/SyncLedger.h"
 #include "audit/store/AuditDatabases.h"
 
 #include <map>
 #include <optional>
-#include <unordered_map>
 
 namespace quernal {
 
@@ -18,11 +17,6 @@ namespace {
 
 // What a batch gathers before the server gets it: enough that each send is worth its call.
 constexpr std::size_t kStreamBytes = 256 * 1024;
-
-bool IsNumber(FieldKind kind)
-{
-    return kind == FieldKind::Long || kind == FieldKind::Integer || kind == FieldKind::YesNo;
-}
 
 // The store's columns of a table in the order a batch carries them.
 std::string ColumnList(const FleetTable& entry)
@@ -33,22 +27,13 @@ std::string ColumnList(const FleetTable& entry)
     return columns;
 }
 
-std::string LocalSelect(const TableDef& table)
-{
-    std::string sql = "SELECT rowid";
-    for (const FieldDef& field : table.fields)
-        sql += ", " + QuotedIdentifier(field.name);
-    return sql + " FROM " + QuotedIdentifier(table.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
-}
-
 class TableSender {
 public:
     TableSender(StoreConnection& store, Database& file, const FleetTable& entry, const SyncRequest& request,
                 const std::string& target, const SyncFaultPoints& faults, bool straightCopy)
         : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
           m_straightCopy(straightCopy), m_name(entry.local->name), m_storeTable(FleetTableName(entry)),
-          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry)),
-          m_computerName(ValidUtf8(request.computerName))
+          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry))
     {
     }
 
@@ -56,24 +41,13 @@ public:
     {
         TableSync result{m_name};
         RowKeySet unseen = m_ledger.Load(m_name);
-        Statement read = m_file.prepare(LocalSelect(*m_entry.local));
-        std::unordered_map<RowDigest, std::int64_t, RowDigestHash> occurrences;
-        std::int64_t lastRowId = 0;
+        StoreRowReader reader(m_file, m_entry, m_request.computerName, m_request.batchRows);
         for (bool more = true; more;) {
-            // Each chunk is its own short read, so a running scan's commits wait for it only briefly.
-            read.bindAll({FieldValue(lastRowId), FieldValue(static_cast<std::int64_t>(m_request.batchRows))});
-            std::size_t rows = 0;
-            while (read.step()) {
-                ++rows;
-                lastRowId = read.columnInteger(0);
-                ReadRow(read);
-                RowKey key{m_digest, occurrences[m_digest]++};
+            more = reader.readChunk([&](const StoreRowReader& row) {
                 ++result.held;
-                if (unseen.erase(key) == 0)
-                    AddToBatch(key);
-            }
-            read.reset();
-            more = rows == m_request.batchRows;
+                if (unseen.erase(row.key()) == 0)
+                    AddToBatch(row);
+            });
             if (m_keys.size() >= m_request.batchRows || (!more && !m_keys.empty()))
                 result.sent += SendBatch();
         }
@@ -82,25 +56,7 @@ public:
     }
 
 private:
-    void ReadRow(const Statement& read)
-    {
-        RowDigestBuilder digest;
-        const std::vector<FieldDef>& fields = m_entry.local->fields;
-        m_values.resize(fields.size());
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const int column = static_cast<int>(i) + 1;
-            if (read.columnIsNull(column)) {
-                m_values[i].reset();
-                digest.addNull();
-                continue;
-            }
-            m_values[i] = IsNumber(fields[i].kind) ? std::to_string(read.columnInteger(column)) : read.columnText(column);
-            digest.addText(*m_values[i]);
-        }
-        m_digest = digest.finish();
-    }
-
-    void AddToBatch(const RowKey& key)
+    void AddToBatch(const StoreRowReader& row)
     {
         if (!m_transaction) {
             // The batch's rows stream into the table as they are made; the server takes them in
@@ -111,31 +67,8 @@ private:
                 m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
             }
         }
-        CopyRow row(m_batch);
-        row.text(m_request.machineKey);
-        row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
-        row.text(std::to_string(key.occurrence));
-        if (!m_entry.hasCompId)
-            row.text(m_computerName);
-        for (const std::optional<std::string>& value : m_values) {
-            if (!value)
-                row.null();
-            else if (IsValidUtf8(*value))
-                row.text(*value);
-            else
-                row.text(ValidUtf8(*value));
-        }
-        const std::vector<FieldDef>& fields = m_entry.local->fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].kind != FieldKind::Path)
-                continue;
-            if (m_values[i] && !IsValidUtf8(*m_values[i]))
-                row.bytes(*m_values[i]);
-            else
-                row.null();
-        }
-        row.end();
-        m_keys.push_back(key);
+        row.appendCopy(m_batch, m_request.machineKey);
+        m_keys.push_back(row.key());
         if (m_straightCopy && m_batch.size() - m_streamed >= kStreamBytes) {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_streamed = m_batch.size();
@@ -227,9 +160,6 @@ private:
     std::string m_storeTable;
     std::string m_stage;
     std::string m_columns;
-    std::string m_computerName;   // as the store takes it
-    std::vector<std::optional<std::string>> m_values;
-    RowDigest m_digest{};
     // The open batch: its store transaction, its rows in COPY text, how much of that the
     // server has, and the rows' keys.
     std::optional<StoreConnection::Transaction> m_transaction;
