@@ -3,6 +3,7 @@
 #include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/FleetVerify.h"
 #include "audit/fleet/StoreConnection.h"
 #include "audit/fleet/StoreRows.h"
 #include "audit/fleet/SyncLedger.h"
@@ -39,7 +40,8 @@ public:
 
     TableSync Run()
     {
-        TableSync result{m_name};
+        TableSync result;
+        result.table = m_name;
         RowKeySet unseen = m_ledger.Load(m_name);
         StoreRowReader reader(m_file, m_entry, m_request.computerName, m_request.batchRows);
         for (bool more = true; more;) {
@@ -129,16 +131,12 @@ private:
             return 0;
         for (std::size_t start = 0; start < gone.size(); start += m_request.batchRows) {
             const std::size_t end = std::min(gone.size(), start + m_request.batchRows);
-            std::string digests = "{", occurrences = "{";
-            for (std::size_t i = start; i < end; ++i) {
-                digests += (i > start ? "," : "") + DigestHex(gone[i].digest);
-                occurrences += (i > start ? "," : "") + std::to_string(gone[i].occurrence);
-            }
+            const auto [digests, occurrences] = KeyArrays(gone.data() + start, gone.data() + end);
             m_store.execute("UPDATE " + m_storeTable +
                                 " SET cleaned_at = now() WHERE machine_key = $1 AND cleaned_at IS NULL AND"
                                 " (row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM"
                                 " unnest($2::text[], $3::integer[]) AS gone(d, o))",
-                            {m_request.machineKey, digests + "}", occurrences + "}"});
+                            {m_request.machineKey, digests, occurrences});
         }
         // Stopped before this, the next sync finds the same rows gone and marks them again,
         // which changes nothing in the store.
@@ -175,6 +173,14 @@ std::int64_t SyncSummary::sent() const
     std::int64_t total = 0;
     for (const TableSync& table : tables)
         total += table.sent;
+    return total;
+}
+
+std::int64_t SyncSummary::repaired() const
+{
+    std::int64_t total = 0;
+    for (const TableSync& table : tables)
+        total += table.repair ? table.repair->repaired() : 0;
     return total;
 }
 
@@ -218,14 +224,27 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     store.execute("SELECT set_config('synchronous_commit', 'local', false)"
                   " WHERE current_setting('synchronous_commit') = 'off'");
     std::map<AuditDb, Database> files;
-    for (const FleetTable& entry : FleetTables()) {
-        auto file = files.find(entry.db);
+    auto fileOf = [&](AuditDb db) -> Database& {
+        auto file = files.find(db);
         if (file == files.end()) {
-            file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
+            file = files.emplace(db, OpenAuditDatabase(request.programFolder, db)).first;
             SyncLedger::TakeOverEarlierRecord(file->second);
         }
-        summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults, !protection.bindsUs).Run());
+        return file->second;
+    };
+    SyncLedger verifyCount(fileOf(FleetTables().front().db), target);
+    const int since = verifyCount.SyncsSinceVerify();
+    const bool verify =
+        request.verify || since == kVerifyUnderWay || (request.verifyEvery > 0 && since + 1 >= request.verifyEvery);
+    verifyCount.SetSyncsSinceVerify(verify ? kVerifyUnderWay : since + 1);
+    for (const FleetTable& entry : FleetTables()) {
+        Database& file = fileOf(entry.db);
+        summary.tables.push_back(TableSender(store, file, entry, request, target, faults, !protection.bindsUs).Run());
+        if (verify)
+            summary.tables.back().repair = VerifyFleetTable(store, file, entry, request, !protection.bindsUs);
     }
+    if (verify)
+        verifyCount.SetSyncsSinceVerify(0);
     store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});
     return summary;
 }

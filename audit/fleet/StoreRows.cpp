@@ -157,6 +157,16 @@ std::int64_t StoreRowReader::contentDigest() const
     return static_cast<std::int64_t>(first);
 }
 
+std::pair<std::string, std::string> KeyArrays(const RowKey* begin, const RowKey* end)
+{
+    std::string digests = "{", occurrences = "{";
+    for (const RowKey* key = begin; key != end; ++key) {
+        digests += (key != begin ? "," : "") + DigestHex(key->digest);
+        occurrences += (key != begin ? "," : "") + std::to_string(key->occurrence);
+    }
+    return {digests + "}", occurrences + "}"};
+}
+
 std::string ContentDigestSql(const FleetTable& entry)
 {
     std::string content;

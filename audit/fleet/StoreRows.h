@@ -44,6 +44,10 @@ private:
     RowKey m_key;
 };
 
+// Row keys as two array parameters of a statement, hex digests and occurrences, for
+// "(row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM unnest($n::text[], $m::integer[]) AS k(d, o))".
+std::pair<std::string, std::string> KeyArrays(const RowKey* begin, const RowKey* end);
+
 // An SQL expression over a fleet table's columns with the digest StoreRowReader::contentDigest
 // gives for the same row (bigint).
 std::string ContentDigestSql(const FleetTable& entry);

@@ -84,6 +84,7 @@ TEST_F(FleetCommandTest, RefusalsAreClearAndNeverShowThePassword)
         {{"--store", url, "--machine-key", "two words"}, 2, "machine key"},
         {{"--machine-key", "pc-a"}, 2, "--store URL is needed"},
         {{"--store"}, 2, "--store needs a value"},
+        {{"--store", url, "--verify-every", "-1"}, 2, "--verify-every needs a whole number"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_SYNC, c.arguments);
@@ -151,6 +152,17 @@ TEST_F(FleetCommandTest, APcSyncsOnlyUnderTheKeyItsRoleIsRegisteredFor)
         QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(), "--machine-key", "key-cmd"});
     ASSERT_EQ(own.exitCode, 0) << own.err;
     EXPECT_EQ(own.err, "");
+    EXPECT_EQ(central("filelog", "key-cmd"), 6);
+
+    connect().execute("DELETE FROM quernal.filelog WHERE machine_key = 'key-cmd' AND fname = '/data/file1.doc'");
+    tqxtest::CommandOutcome verified =
+        tqxtest::RunCommand(QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(),
+                                           "--machine-key", "key-cmd", "--verify"});
+    ASSERT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find("FileLog: verify sent again 3 rows the store had lost\n"), std::string::npos)
+        << verified.out;
+    EXPECT_NE(verified.out.find("Verified the store's rows of machine key-cmd: 3 rows repaired\n"), std::string::npos)
+        << verified.out;
     EXPECT_EQ(central("filelog", "key-cmd"), 6);
 }
 
