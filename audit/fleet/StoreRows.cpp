@@ -21,31 +21,14 @@ std::string LocalSelect(const TableDef& table)
     return sql + " FROM " + QuotedIdentifier(table.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
 }
 
-// A text as the store holds it: only valid UTF-8 gets in.
-std::string StoreText(const std::string& value)
-{
-    return IsValidUtf8(value) ? value : ValidUtf8(value);
-}
-
-std::string Hex(std::string_view bytes)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 0x0F];
-    }
-    return hex;
-}
-
 // The content a digest covers: each column's text as the server prints it, after its length
 // in bytes and a colon, or "~" for NULL; bytea as \x and hex digits.
 class ContentText {
 public:
-    void add(const std::string& text) { m_text += std::to_string(text.size()) + ":" + text; }
-    void addNull() { m_text += '~'; }
-    void addBytes(std::string_view bytes) { add("\\x" + Hex(bytes)); }
-    const std::string& text() const { return m_text; }
+    void text(std::string_view value) { m_text.append(std::to_string(value.size())).append(":").append(value); }
+    void null() { m_text += '~'; }
+    void bytes(std::string_view bytes) { text("\\x" + HexOf(bytes)); }
+    const std::string& str() const { return m_text; }
 
 private:
     std::string m_text;
@@ -101,56 +84,48 @@ void StoreRowReader::readRow(const Statement& read)
     m_key.occurrence = m_occurrences[m_key.digest]++;
 }
 
-void StoreRowReader::appendCopy(std::string& batch, const std::string& machineKey) const
+// The row's columns after machine_key, in FleetColumns order, to a sink with text(), null()
+// and bytes().
+template <typename Sink>
+void StoreRowReader::visitStoreValues(Sink& sink) const
 {
-    CopyRow row(batch);
-    row.text(machineKey);
-    row.bytes(std::string_view(reinterpret_cast<const char*>(m_key.digest.data()), m_key.digest.size()));
-    row.text(std::to_string(m_key.occurrence));
+    sink.bytes(std::string_view(reinterpret_cast<const char*>(m_key.digest.data()), m_key.digest.size()));
+    sink.text(std::to_string(m_key.occurrence));
     if (!m_entry.hasCompId)
-        row.text(m_computerName);
+        sink.text(m_computerName);
     for (const std::optional<std::string>& value : m_values) {
         if (!value)
-            row.null();
+            sink.null();
+        else if (IsValidUtf8(*value))
+            sink.text(*value);
         else
-            row.text(StoreText(*value));
+            sink.text(ValidUtf8(*value));
     }
     const std::vector<FieldDef>& fields = m_entry.local->fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].kind != FieldKind::Path)
             continue;
         if (m_values[i] && !IsValidUtf8(*m_values[i]))
-            row.bytes(*m_values[i]);
+            sink.bytes(*m_values[i]);
         else
-            row.null();
+            sink.null();
     }
+}
+
+void StoreRowReader::appendCopy(std::string& batch, const std::string& machineKey) const
+{
+    CopyRow row(batch);
+    row.text(machineKey);
+    visitStoreValues(row);
     row.end();
 }
 
 std::int64_t StoreRowReader::contentDigest() const
 {
     ContentText content;
-    content.addBytes(std::string_view(reinterpret_cast<const char*>(m_key.digest.data()), m_key.digest.size()));
-    content.add(std::to_string(m_key.occurrence));
-    if (!m_entry.hasCompId)
-        content.add(m_computerName);
-    for (const std::optional<std::string>& value : m_values) {
-        if (value)
-            content.add(StoreText(*value));
-        else
-            content.addNull();
-    }
-    const std::vector<FieldDef>& fields = m_entry.local->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].kind != FieldKind::Path)
-            continue;
-        if (m_values[i] && !IsValidUtf8(*m_values[i]))
-            content.addBytes(*m_values[i]);
-        else
-            content.addNull();
-    }
+    visitStoreValues(content);
     unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(content.text().data()), content.text().size());
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(content.str().data()), content.str().size());
     std::uint64_t first = 0;
     for (int i = 0; i < 8; ++i)
         first = first << 8 | hash[i];

@@ -34,6 +34,8 @@ public:
 
 private:
     void readRow(const Statement& read);
+    template <typename Sink>
+    void visitStoreValues(Sink& sink) const;
     const FleetTable& m_entry;
     std::string m_computerName;   // as the store takes it
     std::size_t m_chunkRows;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -117,8 +116,7 @@ TEST_F(FleetSyncTest, ASyncKilledAnywhereInABatchResumesWithoutLossOrRepeat)
     int round = 0;
     for (const Case& c : cases) {
         const std::string key = "pc-kill-" + std::to_string(++round);
-        const pid_t child = fork();
-        if (child == 0) {
+        const int exitCode = tqxtest::ExitCodeInChild([&] {
             int batches = 0;
             auto die = [&](const std::string&) {
                 if (++batches == c.batch)
@@ -126,18 +124,10 @@ TEST_F(FleetSyncTest, ASyncKilledAnywhereInABatchResumesWithoutLossOrRepeat)
             };
             SyncFaultPoints faults;
             (c.point == Point::Copied ? faults.batchCopied : faults.batchCommitted) = die;
-            try {
-                StoreConnection store = connect();
-                SyncToFleet(store, request(key, 4), faults);
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 9) << "round " << round << " did not reach its stop";
+            StoreConnection store = connect();
+            SyncToFleet(store, request(key, 4), faults);
+        });
+        ASSERT_EQ(exitCode, 9) << "round " << round << " did not reach its stop";
 
         const SyncSummary resumed = sync(request(key, 4));
         EXPECT_GT(resumed.sent(), 0) << "round " << round;

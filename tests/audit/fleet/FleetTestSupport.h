@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,11 @@ protected:
 // one FileInfo and one FileComp row, plus what the sync must carry exactly: a path that is not
 // UTF-8, a NULL, and two FileLog rows that are equal in every field.
 void FillAuditTrail(const TempProgramFolder& folder, int files);
+
+// Runs body in a child process, as a sync that a fault point can kill: the child's exit code,
+// which is the fault point's own, 3 when body threw, 0 when it ran to its end, -1 when the
+// child died otherwise.
+int ExitCodeInChild(const std::function<void()>& body);
 
 // Rows of a local table.
 std::int64_t LocalRows(const TempProgramFolder& folder, quernal::AuditDb db, const char* table);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quernal;
@@ -121,24 +120,15 @@ TEST_F(FleetVerifyTest, EveryNthSyncVerifiesAndAStoppedVerifyRunsAgainAtTheNextS
         Database system = folder.open(AuditDb::SysInfo);
         system.execute("INSERT INTO PCInfo (User) VALUES ('Bob')");
     }
-    const pid_t child = fork();
-    if (child == 0) {
+    const int exitCode = tqxtest::ExitCodeInChild([&] {
         SyncFaultPoints faults;
         faults.batchCommitted = [](const std::string& table) {
             if (table == "PCInfo")
                 _exit(9);
         };
-        try {
-            syncAsPc(request(true), faults);
-        } catch (...) {
-            _exit(3);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 9);
+        syncAsPc(request(true), faults);
+    });
+    ASSERT_EQ(exitCode, 9);
     EXPECT_EQ(central("filelog", "key-v"), 18);
     EXPECT_EQ(central("driveinfo", "key-v"), 0);
 
