@@ -83,8 +83,13 @@ StoreConnection StoreConnection::Connect(const std::string& url, const char* pro
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         const std::string message = ConnectionMessage(connection);
         PQfinish(connection);
-        throw FleetError("Cannot connect to the fleet store: " + message +
-                         "\nCheck that the server runs and accepts this PC, and that the URL names it. "
+        // libpq's words for a certificate it could not verify do not say what to change.
+        const bool certificate = message.find("certificate") != std::string::npos;
+        throw FleetError("Cannot connect to the fleet store: " + message + "\n" +
+                         (certificate ? "The server's certificate was not accepted: the URL's sslrootcert must name "
+                                        "the CA that signed it, and the URL's host must be a name the certificate "
+                                        "carries. "
+                                      : "Check that the server runs and accepts this PC, and that the URL names it. ") +
                          "The local audit files are unchanged.");
     }
     PQsetNoticeProcessor(connection, &IgnoreNotice, nullptr);
