@@ -74,6 +74,30 @@ TEST_F(FleetSchemaTest, AStoreOfAnEarlierVersionIsSecuredInPlaceAndKeepsItsRows)
     EXPECT_EQ(pc.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "4");
 }
 
+// The README's set-up: an administrator's login that may create roles and owns the database,
+// but is no superuser, makes the store and registers a PC, which then syncs.
+TEST_F(FleetSchemaTest, AnAdministratorWhoIsNoSuperuserSetsUpTheStore)
+{
+    tqxtest::PostgresServer& server = *kServer.server();
+    const std::string database = server.CreateDatabase();
+    {
+        StoreConnection superuser = StoreConnection::Connect(server.Url(database));
+        superuser.execute("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'fleetadmin') THEN "
+                          "CREATE ROLE fleetadmin LOGIN CREATEROLE; END IF; END $$");
+        superuser.execute("ALTER DATABASE " + database + " OWNER TO fleetadmin");
+    }
+    const std::string adminUrl = server.Url(database) + " user=fleetadmin";
+    StoreConnection admin = StoreConnection::Connect(adminUrl);
+    CreateFleetSchema(admin);
+    CreateFleetSchema(admin);
+    AddPcRole(admin, "pc_admin_made", "key-m");
+    tqxtest::TempProgramFolder folder;
+    tqxtest::FillAuditTrail(folder, 2);
+    StoreConnection pc = StoreConnection::Connect(server.Url(database) + " user=pc_admin_made");
+    EXPECT_EQ(SyncToFleet(pc, {folder.path(), "key-m", "PC1"}).sent(), 2 * 6 + 4);
+    EXPECT_EQ(admin.execute("SELECT count(*) FROM quernal_live.filelog").text(0, 0), "6");
+}
+
 std::vector<std::string> LocalRowsOf(const tqxtest::TempProgramFolder& folder, const char* sql)
 {
     Database audit = folder.open(AuditDb::TqxAudit);
