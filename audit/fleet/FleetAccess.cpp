@@ -17,9 +17,10 @@ std::string Schema(const char* name)
 }
 
 // The machine keys the session's role is bound to; row security compares every row's key
-// with these, whatever key a statement claims.
-const char* kOwnKeys = "machine_key IN (SELECT bound.machine_key FROM quernal.pc_roles AS bound"
-                       " WHERE bound.role_name = current_user)";
+// with these, whatever key a statement claims. Gathered once per statement (an array, not a
+// subquery per row), so a batch of rows pays for one lookup.
+const char* kOwnKeys = "machine_key = ANY (ARRAY(SELECT bound.machine_key FROM quernal.pc_roles AS bound"
+                       " WHERE bound.role_name = current_user))";
 
 std::string JoinedQuoted(const std::vector<std::string>& names)
 {

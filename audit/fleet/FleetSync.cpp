@@ -62,16 +62,18 @@ private:
     {
         if (!m_transaction) {
             // The batch's rows stream into the table as they are made; the server takes them in
-            // while this side reads and digests the next ones.
+            // while this side reads and digests the next ones. Where row security binds this
+            // role, the server takes no COPY into the table, and the rows stream into the
+            // staging table instead.
             m_transaction.emplace(m_store);
-            if (m_straightCopy) {
-                m_store.execute("SAVEPOINT straight_in");
-                m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
-            }
+            if (!m_straightCopy)
+                CreateStage();
+            m_store.execute("SAVEPOINT straight_in");
+            m_store.beginCopy("COPY " + (m_straightCopy ? m_storeTable : m_stage) + " (" + m_columns + ") FROM STDIN");
         }
         row.appendCopy(m_batch, m_request.machineKey);
         m_keys.push_back(row.key());
-        if (m_straightCopy && m_batch.size() - m_streamed >= kStreamBytes) {
+        if (m_batch.size() - m_streamed >= kStreamBytes) {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_streamed = m_batch.size();
         }
@@ -79,17 +81,12 @@ private:
 
     std::int64_t SendBatch()
     {
-        if (!m_straightCopy || !EndStraightCopy()) {
-            m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
-                            m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+        if (!EndStraightCopy()) {
+            CreateStage();
             m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
-            // A row the store has already is kept as it is; one it had marked as cleaned is
-            // held by this PC again (an equal row came back), so it is live again; its synced_at
-            // stays the time it first arrived, which a PC may not change.
-            m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
-                            " FROM " + m_stage +
-                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL"
-                            " WHERE held.cleaned_at IS NOT NULL");
+            InsertStagedKeepingHeld();
+        } else if (!m_straightCopy && !InsertStagedStraight()) {
+            InsertStagedKeepingHeld();
         }
         if (m_faults.batchCopied)
             m_faults.batchCopied(m_name);
@@ -105,11 +102,17 @@ private:
         return sent;
     }
 
+    void CreateStage()
+    {
+        m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                        m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+    }
+
     // Nearly always the store lacks every row of a batch, which then goes straight into the
-    // table where no row security binds this role (the server refuses COPY into a table whose
-    // rows it filters). When it holds one already (a batch whose commit was not recorded here before an
-    // interruption, or an equal row that came back after cleaning), the batch takes the way
-    // through the staging table instead. False then, with nothing of the batch kept.
+    // table (or the staging table, from which one plain INSERT takes it). When it holds one
+    // already (a batch whose commit was not recorded here before an interruption, or an equal
+    // row that came back after cleaning), the batch takes the slower way that keeps the rows
+    // the store holds. False then, with nothing of the batch in the table.
     bool EndStraightCopy()
     {
         try {
@@ -123,6 +126,33 @@ private:
         }
         m_store.execute("RELEASE SAVEPOINT straight_in");
         return true;
+    }
+
+    bool InsertStagedStraight()
+    {
+        m_store.execute("SAVEPOINT staged_in");
+        try {
+            m_store.execute("INSERT INTO " + m_storeTable + " (" + m_columns + ") SELECT " + m_columns + " FROM " +
+                            m_stage);
+        } catch (const FleetError& error) {
+            if (error.sqlState() != kUniqueViolation)
+                throw;
+            m_store.execute("ROLLBACK TO SAVEPOINT staged_in");
+            return false;
+        }
+        m_store.execute("RELEASE SAVEPOINT staged_in");
+        return true;
+    }
+
+    // A row the store has already is kept as it is; one it had marked as cleaned is held by
+    // this PC again (an equal row came back), so it is live again; its synced_at stays the
+    // time it first arrived, which a PC may not change.
+    void InsertStagedKeepingHeld()
+    {
+        m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns + " FROM " +
+                        m_stage +
+                        " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL"
+                        " WHERE held.cleaned_at IS NOT NULL");
     }
 
     std::int64_t MarkCleaned(const std::vector<RowKey>& gone)
@@ -223,6 +253,9 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     // rows that no later sync sends again. Such a store waits for this session's commits.
     store.execute("SELECT set_config('synchronous_commit', 'local', false)"
                   " WHERE current_setting('synchronous_commit') = 'off'");
+    // A batch staged on its way in stays in the session's memory for temporary tables, rather
+    // than the default 8MB spilling to disk; settable only before the session's first one.
+    store.execute("SELECT set_config('temp_buffers', '64MB', false)");
     std::map<AuditDb, Database> files;
     auto fileOf = [&](AuditDb db) -> Database& {
         auto file = files.find(db);

@@ -136,6 +136,8 @@ TEST_F(FleetVerifyTest, EveryNthSyncVerifiesAndAStoppedVerifyRunsAgainAtTheNextS
     ASSERT_TRUE(resumed.verified());
     EXPECT_EQ(repairOf(resumed, "DriveInfo").resent, 2);
     EXPECT_EQ(central("driveinfo", "key-v"), 2);
+    // PCInfo's batch was committed but not recorded: sent again, the store keeps one of each.
+    EXPECT_EQ(central("pcinfo", "key-v", false), 2);
     EXPECT_FALSE(syncAsPc(request(false, 0)).verified());
 }
 
