@@ -115,32 +115,34 @@ private:
     // the store holds. False then, with nothing of the batch in the table.
     bool EndStraightCopy()
     {
-        try {
+        return UnlessHeld("straight_in", [&] {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_store.endCopy();
-        } catch (const FleetError& error) {
-            if (error.sqlState() != kUniqueViolation)
-                throw;
-            m_store.execute("ROLLBACK TO SAVEPOINT straight_in");
-            return false;
-        }
-        m_store.execute("RELEASE SAVEPOINT straight_in");
-        return true;
+        });
     }
 
     bool InsertStagedStraight()
     {
         m_store.execute("SAVEPOINT staged_in");
-        try {
+        return UnlessHeld("staged_in", [&] {
             m_store.execute("INSERT INTO " + m_storeTable + " (" + m_columns + ") SELECT " + m_columns + " FROM " +
                             m_stage);
+        });
+    }
+
+    // Runs a step that stores the batch's rows; false, with all since the savepoint undone,
+    // when the store holds one of them already.
+    bool UnlessHeld(const std::string& savepoint, const std::function<void()>& step)
+    {
+        try {
+            step();
         } catch (const FleetError& error) {
             if (error.sqlState() != kUniqueViolation)
                 throw;
-            m_store.execute("ROLLBACK TO SAVEPOINT staged_in");
+            m_store.execute("ROLLBACK TO SAVEPOINT " + savepoint);
             return false;
         }
-        m_store.execute("RELEASE SAVEPOINT staged_in");
+        m_store.execute("RELEASE SAVEPOINT " + savepoint);
         return true;
     }
 
