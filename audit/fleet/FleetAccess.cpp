@@ -159,18 +159,20 @@ StoreProtection ProtectionOf(StoreConnection& store)
         "SELECT CASE WHEN to_regclass($1) IS NULL THEN false ELSE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $2 AND c.relkind = 'r'"
         " AND NOT (c.relrowsecurity AND c.relforcerowsecurity)) END,"
-        " row_security_active($3), current_user",
-        {Schema("pc_roles"), std::string(kFleetSchema), Schema("filelog")});
+        " row_security_active($3), current_user, coalesce((SELECT pg_catalog.pg_has_role(current_user, oid,"
+        " 'MEMBER') FROM pg_catalog.pg_roles WHERE rolname = $4), false)",
+        {Schema("pc_roles"), std::string(kFleetSchema), Schema("filelog"), std::string(kOwnerRole)});
     StoreProtection protection;
     protection.policies = state.text(0, 0) == "t";
-    protection.bindsUs = state.text(0, 1) == "t";
+    protection.rowSecurity = state.text(0, 1) == "t";
     protection.role = state.text(0, 2);
+    protection.ownKeysOnly = protection.rowSecurity && state.text(0, 3) != "t";
     return protection;
 }
 
 void CheckKeyRegistered(StoreConnection& store, const StoreProtection& protection, const std::string& machineKey)
 {
-    if (!protection.bindsUs)
+    if (!protection.ownKeysOnly)
         return;
     // Row security shows this role only its own bindings, so an empty answer is also what a
     // role outside quernal_pc gets.

@@ -35,7 +35,8 @@ std::string AddPcRole(StoreConnection& store, const std::string& role, const std
 // How the store protects PCs from each other, as this session sees it.
 struct StoreProtection {
     bool policies = false;   // roles and row security are in place (not a store of an earlier version)
-    bool bindsUs = false;    // they bind this session's role, which writes only its own keys
+    bool rowSecurity = false;   // row security applies to this session (the server takes no COPY into the tables)
+    bool ownKeysOnly = false;   // ... and keeps it to the keys bound to its role (not the owner's group)
     std::string role;        // this session's role
 };
 StoreProtection ProtectionOf(StoreConnection& store);

@@ -274,9 +274,9 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     verifyCount.SetSyncsSinceVerify(verify ? kVerifyUnderWay : since + 1);
     for (const FleetTable& entry : FleetTables()) {
         Database& file = fileOf(entry.db);
-        summary.tables.push_back(TableSender(store, file, entry, request, target, faults, !protection.bindsUs).Run());
+        summary.tables.push_back(TableSender(store, file, entry, request, target, faults, !protection.rowSecurity).Run());
         if (verify)
-            summary.tables.back().repair = VerifyFleetTable(store, file, entry, request, !protection.bindsUs);
+            summary.tables.back().repair = VerifyFleetTable(store, file, entry, request, !protection.ownKeysOnly);
     }
     if (verify)
         verifyCount.SetSyncsSinceVerify(0);

@@ -96,6 +96,15 @@ TEST_F(FleetSchemaTest, AnAdministratorWhoIsNoSuperuserSetsUpTheStore)
     StoreConnection pc = StoreConnection::Connect(server.Url(database) + " user=pc_admin_made");
     EXPECT_EQ(SyncToFleet(pc, {folder.path(), "key-m", "PC1"}).sent(), 2 * 6 + 4);
     EXPECT_EQ(admin.execute("SELECT count(*) FROM quernal_live.filelog").text(0, 0), "6");
+    // The owner's group passes the policies, though row security applies to it: it syncs
+    // under any key, and a verify of its own rewrites a row changed in the store.
+    SyncToFleet(admin, {folder.path(), "key-o", "PC1"});
+    admin.execute("UPDATE quernal.fileinfo SET compname = 'Forged' WHERE machine_key = 'key-o'");
+    SyncRequest verify{folder.path(), "key-o", "PC1"};
+    verify.verify = true;
+    const SyncSummary verified = SyncToFleet(admin, verify);
+    EXPECT_EQ(verified.repaired(), 2);
+    EXPECT_EQ(admin.execute("SELECT count(*) FROM quernal.fileinfo WHERE compname = 'Forged'").text(0, 0), "0");
 }
 
 std::vector<std::string> LocalRowsOf(const tqxtest::TempProgramFolder& folder, const char* sql)
