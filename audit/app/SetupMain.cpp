@@ -3,6 +3,7 @@
 #include "audit/app/HelpOption.h"
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
+#include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/StoreConnection.h"
@@ -27,6 +28,7 @@ void PrintUsage(std::ostream& out)
            "       quernal-setup --add-user USER [--computer ID]\n"
            "       quernal-setup --delete-user USER [--computer ID]\n"
            "       quernal-setup --store URL --create-schema\n"
+           "       quernal-setup --store URL --add-pc ROLE --machine-key KEY\n"
            "\n"
            "Without options: creates the program folder of TQX 2000 PC Audit with its four\n"
            "databases and shipped files, and records it for the other programs. The folder is\n"
@@ -39,10 +41,17 @@ void PrintUsage(std::ostream& out)
            "on the terminal without echo; it is never given on the command line.\n"
            "\n"
            "--store URL --create-schema creates the tables of a fleet store, the central\n"
-           "PostgreSQL database that quernal-sync feeds, or brings those of an earlier version\n"
-           "up to date; rows stay as they are and running it again changes nothing. URL is a\n"
-           "libpq connection string or URI without a password (see quernal-sync --help). Exit\n"
-           "code 1 when the store cannot be reached or refuses.\n";
+           "PostgreSQL database that quernal-sync feeds, with its roles: quernal_owner owns\n"
+           "everything and is never given to a PC; quernal_pc, the group of the PCs' roles,\n"
+           "inserts rows and marks them cleaned, only under the machine keys registered for\n"
+           "its role; quernal_report reads everything and writes nothing. Row-level security\n"
+           "enforces this on the server. Run it as the store's owner (a role that may create\n"
+           "roles), again to bring a store of an earlier version up to date; rows stay.\n"
+           "--store URL --add-pc ROLE --machine-key KEY registers a PC: ROLE (made without a\n"
+           "password when missing; set one with \\password in psql) may then write the rows\n"
+           "of KEY and no other. URL is a libpq connection string or URI without a password\n"
+           "(see quernal-sync --help). Exit code 1 when the store cannot be reached or\n"
+           "refuses.\n";
 }
 
 struct Options {
@@ -51,6 +60,8 @@ struct Options {
     std::optional<std::string> computer;
     std::optional<std::string> store;
     bool createSchema = false;
+    std::optional<std::string> pcRole;
+    std::optional<std::string> machineKey;
 };
 
 // Returns the options, or nothing after printing what was wrong.
@@ -85,6 +96,13 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.store = url;
         } else if (arg == "--create-schema") {
             options.createSchema = true;
+        } else if (arg == "--add-pc" || arg == "--machine-key") {
+            const char* given = value();
+            if (!given) {
+                std::cerr << "quernal-setup: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            (arg == "--add-pc" ? options.pcRole : options.machineKey) = given;
         } else {
             std::cerr << "quernal-setup: unknown argument " << arg << "\n";
             return std::nullopt;
@@ -94,8 +112,15 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         std::cerr << "quernal-setup: --computer goes with --add-user or --delete-user\n";
         return std::nullopt;
     }
-    if (options.store.has_value() != options.createSchema || (options.store && options.mode)) {
-        std::cerr << "quernal-setup: --store URL and --create-schema go together, without user options\n";
+    const bool addPc = options.pcRole || options.machineKey;
+    if (addPc && !(options.pcRole && options.machineKey)) {
+        std::cerr << "quernal-setup: --add-pc ROLE and --machine-key KEY go together\n";
+        return std::nullopt;
+    }
+    if (options.store.has_value() != (options.createSchema || addPc) || (options.createSchema && addPc) ||
+        (options.store && options.mode)) {
+        std::cerr << "quernal-setup: --store URL and one of --create-schema or --add-pc ROLE --machine-key KEY "
+                     "go together, without user options\n";
         return std::nullopt;
     }
     return options;
@@ -153,17 +178,23 @@ int UpdateUser(const Options& options)
     return 1;
 }
 
-int CreateStoreSchema(const std::string& url)
+int ChangeStore(const Options& options)
 {
+    const std::string& url = *options.store;
     if (const std::string problem = quernal::StoreUrlProblem(url); !problem.empty()) {
         std::cerr << "quernal-setup: " << problem << "\n";
         return 2;
     }
     try {
-        quernal::StoreConnection store = quernal::StoreConnection::Connect(url);
+        quernal::StoreConnection store = quernal::StoreConnection::Connect(url, "quernal-setup");
+        if (options.pcRole) {
+            std::cout << quernal::AddPcRole(store, *options.pcRole, *options.machineKey) << "\n";
+            return 0;
+        }
         quernal::CreateFleetSchema(store);
         std::cout << "Fleet store ready: schemas " << quernal::kFleetSchema << " and " << quernal::kFleetLiveSchema
-                  << ", store id " << quernal::FleetStoreId(store) << "\n";
+                  << ", store id " << quernal::FleetStoreId(store) << "; roles " << quernal::kOwnerRole << ", "
+                  << quernal::kPcRole << " and " << quernal::kReportRole << "\n";
         return 0;
     } catch (const quernal::FleetError& error) {
         std::cerr << "quernal-setup: " << error.what() << "\n";
@@ -188,7 +219,7 @@ int main(int argc, char** argv)
     }
     try {
         if (options->store)
-            return CreateStoreSchema(*options->store);
+            return ChangeStore(*options);
         return options->mode ? UpdateUser(*options) : SetUpFolder();
     } catch (const quernal::StoreError& error) {
         std::cerr << "quernal-setup: " << error.what() << "\n";

@@ -25,7 +25,7 @@ constexpr int kLocalFilesFailed = 3;
 void PrintUsage(std::ostream& out)
 {
     out << "Usage: quernal-sync --store URL [--program-folder DIR] [--machine-key KEY] [--computer ID]\n"
-           "                    [--check]\n"
+           "                    [--verify] [--verify-every N] [--check]\n"
            "\n"
            "Sends this PC's audit rows (FilesDiag, FileLog, ScanErrors, FileInfo, FileComp, SDate,\n"
            "PCInfo, DriveInfo) that the fleet store does not hold yet, in batches of one transaction\n"
@@ -51,9 +51,19 @@ void PrintUsage(std::ostream& out)
            "               1-64 letters, digits, \".\", \"_\" or \"-\".\n"
            "--computer     the computer name the rows of tables without one are given (default:\n"
            "               this PC's name).\n"
+           "--verify       after sending, compare the store's rows under this PC's key with the\n"
+           "               local ones (counts and digests per group of rows, then per row where a\n"
+           "               group differs) and repair the store: rows it lost are sent again, and\n"
+           "               cleaned marks this PC never set are taken back. Rows changed in the\n"
+           "               store are rewritten where this PC's role may, else reported; rows under\n"
+           "               this key that this PC never had are reported.\n"
+           "--verify-every N  verify on every N-th sync to the store (default 7; 0: only with\n"
+           "               --verify). A verify that was stopped runs again at the next sync,\n"
+           "               whatever N.\n"
            "--check        only check the URL and the machine key, and connect to nothing.\n"
            "\n"
-           "Output: one line per table (rows held, sent, marked cleaned) and a total.\n"
+           "Output: one line per table (rows held, sent, marked cleaned) and a total; after a\n"
+           "verify, a line per repair and a total of rows repaired.\n"
            "Exit codes: 0 done, 1 the store could not be reached or refused (the local audit\n"
            "files are unchanged; run again later), 2 bad arguments or a URL with a password,\n"
            "3 the local program folder could not be read.\n";
@@ -65,7 +75,18 @@ struct Options {
     std::optional<std::string> machineKey;
     std::optional<std::string> computer;
     bool checkOnly = false;
+    bool verify = false;
+    int verifyEvery = SyncRequest().verifyEvery;
 };
+
+// A count of syncs: 0-1000000, digits only.
+std::optional<int> SyncCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    return value <= 1000000 ? std::optional<int>(value) : std::nullopt;
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv)
 {
@@ -73,8 +94,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     bool haveUrl = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--check") {
-            options.checkOnly = true;
+        if (arg == "--check" || arg == "--verify") {
+            (arg == "--check" ? options.checkOnly : options.verify) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -92,6 +113,13 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.machineKey = value;
         } else if (arg == "--computer") {
             options.computer = value;
+        } else if (arg == "--verify-every") {
+            const std::optional<int> every = SyncCount(value);
+            if (!every) {
+                std::cerr << "quernal-sync: --verify-every needs a whole number of syncs, 0-1000000\n";
+                return std::nullopt;
+            }
+            options.verifyEvery = *every;
         } else {
             std::cerr << "quernal-sync: unknown argument " << arg << "\n";
             return std::nullopt;
@@ -133,6 +161,8 @@ int main(int argc, char** argv)
     if (options->checkOnly)
         return kDone;
     request.programFolder = options->programFolder ? *options->programFolder : ResolveProgramFolder();
+    request.verify = options->verify;
+    request.verifyEvery = options->verifyEvery;
     request.computerName = NormaliseId(options->computer ? *options->computer : LinuxSystemValues().ComputerName());
     switch (RunFleetSync(options->url, request, "quernal-sync", std::cout, std::cerr)) {
     case SyncOutcome::Done:

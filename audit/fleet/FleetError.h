@@ -22,5 +22,7 @@ private:
 
 // The server's code for a row whose key the table holds already.
 inline constexpr const char* kUniqueViolation = "23505";
+// The server's code for a statement the role has no right to (a privilege or row security).
+inline constexpr const char* kInsufficientPrivilege = "42501";
 
 } // namespace quernal

@@ -1,11 +1,13 @@
 #include "audit/fleet/FleetSchema.h"
 
+#include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/StoreConnection.h"
 #include "audit/store/Database.h"
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace quernal {
 
@@ -100,6 +102,25 @@ const std::vector<FleetTable>& FleetTables()
     return tables;
 }
 
+std::string FleetTableName(const FleetTable& entry)
+{
+    return Qualified(kFleetSchema, entry.local->name);
+}
+
+std::vector<std::string> FleetColumns(const FleetTable& entry)
+{
+    std::vector<std::string> columns{"machine_key", "row_digest", "occurrence"};
+    if (!entry.hasCompId)
+        columns.push_back("comp_id");
+    for (const FieldDef& field : entry.local->fields)
+        columns.push_back(FleetName(field.name));
+    for (const FieldDef& field : entry.local->fields) {
+        if (field.kind == FieldKind::Path)
+            columns.push_back(FleetName(field.name) + "_bytes");
+    }
+    return columns;
+}
+
 std::string FleetName(const char* localName)
 {
     std::string name = localName;
@@ -108,10 +129,11 @@ std::string FleetName(const char* localName)
     return name;
 }
 
-void CreateFleetSchema(StoreConnection& store)
+namespace {
+
+void CreateTablesIn(StoreConnection& store)
 {
-    StoreConnection::Transaction transaction(store);
-    // PCs set up at the same moment would race on the same catalogue rows; one at a time.
+    // Two owners' runs at the same moment would race on the same catalogue rows; one at a time.
     store.execute("SELECT pg_advisory_xact_lock(hashtext('quernal fleet schema'))");
     store.execute(std::string("CREATE SCHEMA IF NOT EXISTS ") + kFleetSchema);
     store.execute(std::string("CREATE SCHEMA IF NOT EXISTS ") + kFleetLiveSchema);
@@ -139,7 +161,58 @@ void CreateFleetSchema(StoreConnection& store)
                   live + ".fileinfo AS FileInfo WHERE FileInfo.NoSDates > 0) AS Named GROUP BY machine_key, CompName");
     store.execute("CREATE OR REPLACE VIEW " + live + ".qsysdir AS SELECT machine_key, Count(*) AS NumberOfDups FROM " +
                   live + ".fileinfo AS FileInfo WHERE FileInfo.Location = 1 GROUP BY machine_key");
+}
+
+} // namespace
+
+void CreateFleetSchema(StoreConnection& store)
+{
+    StoreConnection::Transaction transaction(store);
+    CreateTablesIn(store);
+    SecureFleetStore(store);
     transaction.commit();
+}
+
+void CreateFleetTables(StoreConnection& store)
+{
+    StoreConnection::Transaction transaction(store);
+    CreateTablesIn(store);
+    transaction.commit();
+}
+
+void CheckFleetTables(StoreConnection& store)
+{
+    StoreResult present = store.execute("SELECT c.relname || '.' || a.attname FROM pg_catalog.pg_attribute a"
+                                        " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+                                        " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                        " WHERE n.nspname = $1 AND c.relkind = 'r' AND a.attnum > 0"
+                                        " AND NOT a.attisdropped",
+                                        {std::string(kFleetSchema)});
+    std::set<std::string> columns;
+    for (int row = 0; row < present.rows(); ++row)
+        columns.insert(present.text(row, 0));
+    std::vector<std::string> missing;
+    for (const FleetTable& entry : FleetTables()) {
+        const std::string table = FleetName(entry.local->name);
+        if (!columns.count(table + ".machine_key")) {
+            missing.push_back("table " + std::string(kFleetSchema) + "." + table);
+            continue;
+        }
+        std::vector<std::string> wanted = FleetColumns(entry);
+        wanted.insert(wanted.end(), {"synced_at", "cleaned_at"});
+        for (const std::string& column : wanted) {
+            if (!columns.count(table + "." + column))
+                missing.push_back("column " + std::string(kFleetSchema) + "." + table + "." + column);
+        }
+    }
+    if (missing.empty())
+        return;
+    std::string named = missing.front();
+    if (missing.size() > 1)
+        named += " and " + std::to_string(missing.size() - 1) + " more";
+    throw FleetError("The fleet store lacks " + named +
+                     ": it was made by an earlier version. Its owner brings it up to date with "
+                     "quernal-setup --store URL --create-schema. Nothing was sent.");
 }
 
 std::string FleetStoreId(StoreConnection& store)

@@ -41,10 +41,24 @@ const std::vector<FleetTable>& FleetTables();
 // The name in the fleet store of a local table or field: lower case, so unquoted SQL finds it.
 std::string FleetName(const char* localName);
 
+// A fleet table's name with its schema, quoted for SQL.
+std::string FleetTableName(const FleetTable& entry);
+
+// The columns a PC writes into a fleet table, in the order a batch carries them: the row's
+// identity, comp_id where the local table has none, the fields, and the bytes of path fields.
+std::vector<std::string> FleetColumns(const FleetTable& entry);
+
 // Creates what is missing of the fleet store's schema, and adds to tables made by an earlier
-// version the columns and indexes added since; rows stay as they are. Safe to run again and
-// from several PCs at once.
+// version the columns and indexes added since, then its roles, grants and row security (see
+// FleetAccess.h); rows stay as they are. Run by the store's owner; safe to run again.
 void CreateFleetSchema(StoreConnection& store);
+
+// The tables and columns alone, as stores were made before they had roles and row security.
+void CreateFleetTables(StoreConnection& store);
+
+// Throws FleetError naming what the store lacks of the tables and columns a sync writes, and
+// the remedy, before a sync sends anything to a store made by an earlier version.
+void CheckFleetTables(StoreConnection& store);
 
 // The store's own random identity, made when its schema was created, so that this PC's
 // record of what it sent belongs to one store. Throws FleetError naming the remedy when the

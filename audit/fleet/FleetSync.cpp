@@ -1,15 +1,16 @@
 #include "audit/fleet/FleetSync.h"
 
-#include "audit/fleet/CopyText.h"
+#include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
+#include "audit/fleet/FleetVerify.h"
 #include "audit/fleet/StoreConnection.h"
+#include "audit/fleet/StoreRows.h"
 #include "audit/fleet/SyncLedger.h"
 #include "audit/store/AuditDatabases.h"
 
 #include <map>
 #include <optional>
-#include <unordered_map>
 
 namespace quernal {
 
@@ -18,67 +19,37 @@ namespace {
 // What a batch gathers before the server gets it: enough that each send is worth its call.
 constexpr std::size_t kStreamBytes = 256 * 1024;
 
-bool IsNumber(FieldKind kind)
-{
-    return kind == FieldKind::Long || kind == FieldKind::Integer || kind == FieldKind::YesNo;
-}
-
 // The store's columns of a table in the order a batch carries them.
 std::string ColumnList(const FleetTable& entry)
 {
-    std::string columns = "machine_key, row_digest, occurrence";
-    if (!entry.hasCompId)
-        columns += ", comp_id";
-    for (const FieldDef& field : entry.local->fields)
-        columns += ", " + QuotedIdentifier(FleetName(field.name));
-    for (const FieldDef& field : entry.local->fields) {
-        if (field.kind == FieldKind::Path)
-            columns += ", " + QuotedIdentifier(FleetName(field.name) + "_bytes");
-    }
+    std::string columns;
+    for (const std::string& column : FleetColumns(entry))
+        columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(column);
     return columns;
-}
-
-std::string LocalSelect(const TableDef& table)
-{
-    std::string sql = "SELECT rowid";
-    for (const FieldDef& field : table.fields)
-        sql += ", " + QuotedIdentifier(field.name);
-    return sql + " FROM " + QuotedIdentifier(table.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
 }
 
 class TableSender {
 public:
     TableSender(StoreConnection& store, Database& file, const FleetTable& entry, const SyncRequest& request,
-                const std::string& target, const SyncFaultPoints& faults)
+                const std::string& target, const SyncFaultPoints& faults, bool straightCopy)
         : m_store(store), m_file(file), m_entry(entry), m_request(request), m_ledger(file, target), m_faults(faults),
-          m_name(entry.local->name), m_storeTable(std::string(kFleetSchema) + "." + QuotedIdentifier(FleetName(m_name))),
-          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry)),
-          m_computerName(ValidUtf8(request.computerName))
+          m_straightCopy(straightCopy), m_name(entry.local->name), m_storeTable(FleetTableName(entry)),
+          m_stage("pg_temp." + QuotedIdentifier("stage_" + FleetName(m_name))), m_columns(ColumnList(entry))
     {
     }
 
     TableSync Run()
     {
-        TableSync result{m_name};
+        TableSync result;
+        result.table = m_name;
         RowKeySet unseen = m_ledger.Load(m_name);
-        Statement read = m_file.prepare(LocalSelect(*m_entry.local));
-        std::unordered_map<RowDigest, std::int64_t, RowDigestHash> occurrences;
-        std::int64_t lastRowId = 0;
+        StoreRowReader reader(m_file, m_entry, m_request.computerName, m_request.batchRows);
         for (bool more = true; more;) {
-            // Each chunk is its own short read, so a running scan's commits wait for it only briefly.
-            read.bindAll({FieldValue(lastRowId), FieldValue(static_cast<std::int64_t>(m_request.batchRows))});
-            std::size_t rows = 0;
-            while (read.step()) {
-                ++rows;
-                lastRowId = read.columnInteger(0);
-                ReadRow(read);
-                RowKey key{m_digest, occurrences[m_digest]++};
+            more = reader.readChunk([&](const StoreRowReader& row) {
                 ++result.held;
-                if (unseen.erase(key) == 0)
-                    AddToBatch(key);
-            }
-            read.reset();
-            more = rows == m_request.batchRows;
+                if (unseen.erase(row.key()) == 0)
+                    AddToBatch(row);
+            });
             if (m_keys.size() >= m_request.batchRows || (!more && !m_keys.empty()))
                 result.sent += SendBatch();
         }
@@ -87,58 +58,21 @@ public:
     }
 
 private:
-    void ReadRow(const Statement& read)
-    {
-        RowDigestBuilder digest;
-        const std::vector<FieldDef>& fields = m_entry.local->fields;
-        m_values.resize(fields.size());
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const int column = static_cast<int>(i) + 1;
-            if (read.columnIsNull(column)) {
-                m_values[i].reset();
-                digest.addNull();
-                continue;
-            }
-            m_values[i] = IsNumber(fields[i].kind) ? std::to_string(read.columnInteger(column)) : read.columnText(column);
-            digest.addText(*m_values[i]);
-        }
-        m_digest = digest.finish();
-    }
-
-    void AddToBatch(const RowKey& key)
+    void AddToBatch(const StoreRowReader& row)
     {
         if (!m_transaction) {
             // The batch's rows stream into the table as they are made; the server takes them in
-            // while this side reads and digests the next ones.
+            // while this side reads and digests the next ones. Where row security binds this
+            // role, the server takes no COPY into the table, and the rows stream into the
+            // staging table instead.
             m_transaction.emplace(m_store);
+            if (!m_straightCopy)
+                CreateStage();
             m_store.execute("SAVEPOINT straight_in");
-            m_store.beginCopy("COPY " + m_storeTable + " (" + m_columns + ") FROM STDIN");
+            m_store.beginCopy("COPY " + (m_straightCopy ? m_storeTable : m_stage) + " (" + m_columns + ") FROM STDIN");
         }
-        CopyRow row(m_batch);
-        row.text(m_request.machineKey);
-        row.bytes(std::string_view(reinterpret_cast<const char*>(key.digest.data()), key.digest.size()));
-        row.text(std::to_string(key.occurrence));
-        if (!m_entry.hasCompId)
-            row.text(m_computerName);
-        for (const std::optional<std::string>& value : m_values) {
-            if (!value)
-                row.null();
-            else if (IsValidUtf8(*value))
-                row.text(*value);
-            else
-                row.text(ValidUtf8(*value));
-        }
-        const std::vector<FieldDef>& fields = m_entry.local->fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].kind != FieldKind::Path)
-                continue;
-            if (m_values[i] && !IsValidUtf8(*m_values[i]))
-                row.bytes(*m_values[i]);
-            else
-                row.null();
-        }
-        row.end();
-        m_keys.push_back(key);
+        row.appendCopy(m_batch, m_request.machineKey);
+        m_keys.push_back(row.key());
         if (m_batch.size() - m_streamed >= kStreamBytes) {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_streamed = m_batch.size();
@@ -148,15 +82,11 @@ private:
     std::int64_t SendBatch()
     {
         if (!EndStraightCopy()) {
-            m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
-                            m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+            CreateStage();
             m_store.copyIn("COPY " + m_stage + " (" + m_columns + ") FROM STDIN", m_batch);
-            // A row the store has already is kept as it is; one it had marked as cleaned is
-            // held by this PC again (an equal row came back), so it is live again.
-            m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns +
-                            " FROM " + m_stage +
-                            " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL,"
-                            " synced_at = now() WHERE held.cleaned_at IS NOT NULL");
+            InsertStagedKeepingHeld();
+        } else if (!m_straightCopy && !InsertStagedStraight()) {
+            InsertStagedKeepingHeld();
         }
         if (m_faults.batchCopied)
             m_faults.batchCopied(m_name);
@@ -172,23 +102,59 @@ private:
         return sent;
     }
 
+    void CreateStage()
+    {
+        m_store.execute("CREATE TEMP TABLE IF NOT EXISTS " + m_stage + " ON COMMIT DELETE ROWS AS SELECT " +
+                        m_columns + " FROM " + m_storeTable + " WITH NO DATA");
+    }
+
     // Nearly always the store lacks every row of a batch, which then goes straight into the
-    // table. When it holds one already (a batch whose commit was not recorded here before an
-    // interruption, or an equal row that came back after cleaning), the batch takes the way
-    // through the staging table instead. False then, with nothing of the batch kept.
+    // table (or the staging table, from which one plain INSERT takes it). When it holds one
+    // already (a batch whose commit was not recorded here before an interruption, or an equal
+    // row that came back after cleaning), the batch takes the slower way that keeps the rows
+    // the store holds. False then, with nothing of the batch in the table.
     bool EndStraightCopy()
     {
-        try {
+        return UnlessHeld("straight_in", [&] {
             m_store.putCopyData(std::string_view(m_batch).substr(m_streamed));
             m_store.endCopy();
+        });
+    }
+
+    bool InsertStagedStraight()
+    {
+        m_store.execute("SAVEPOINT staged_in");
+        return UnlessHeld("staged_in", [&] {
+            m_store.execute("INSERT INTO " + m_storeTable + " (" + m_columns + ") SELECT " + m_columns + " FROM " +
+                            m_stage);
+        });
+    }
+
+    // Runs a step that stores the batch's rows; false, with all since the savepoint undone,
+    // when the store holds one of them already.
+    bool UnlessHeld(const std::string& savepoint, const std::function<void()>& step)
+    {
+        try {
+            step();
         } catch (const FleetError& error) {
             if (error.sqlState() != kUniqueViolation)
                 throw;
-            m_store.execute("ROLLBACK TO SAVEPOINT straight_in");
+            m_store.execute("ROLLBACK TO SAVEPOINT " + savepoint);
             return false;
         }
-        m_store.execute("RELEASE SAVEPOINT straight_in");
+        m_store.execute("RELEASE SAVEPOINT " + savepoint);
         return true;
+    }
+
+    // A row the store has already is kept as it is; one it had marked as cleaned is held by
+    // this PC again (an equal row came back), so it is live again; its synced_at stays the
+    // time it first arrived, which a PC may not change.
+    void InsertStagedKeepingHeld()
+    {
+        m_store.execute("INSERT INTO " + m_storeTable + " AS held (" + m_columns + ") SELECT " + m_columns + " FROM " +
+                        m_stage +
+                        " ON CONFLICT (machine_key, row_digest, occurrence) DO UPDATE SET cleaned_at = NULL"
+                        " WHERE held.cleaned_at IS NOT NULL");
     }
 
     std::int64_t MarkCleaned(const std::vector<RowKey>& gone)
@@ -197,16 +163,12 @@ private:
             return 0;
         for (std::size_t start = 0; start < gone.size(); start += m_request.batchRows) {
             const std::size_t end = std::min(gone.size(), start + m_request.batchRows);
-            std::string digests = "{", occurrences = "{";
-            for (std::size_t i = start; i < end; ++i) {
-                digests += (i > start ? "," : "") + DigestHex(gone[i].digest);
-                occurrences += (i > start ? "," : "") + std::to_string(gone[i].occurrence);
-            }
+            const auto [digests, occurrences] = KeyArrays(gone.data() + start, gone.data() + end);
             m_store.execute("UPDATE " + m_storeTable +
                                 " SET cleaned_at = now() WHERE machine_key = $1 AND cleaned_at IS NULL AND"
                                 " (row_digest, occurrence) IN (SELECT decode(d, 'hex'), o FROM"
                                 " unnest($2::text[], $3::integer[]) AS gone(d, o))",
-                            {m_request.machineKey, digests + "}", occurrences + "}"});
+                            {m_request.machineKey, digests, occurrences});
         }
         // Stopped before this, the next sync finds the same rows gone and marks them again,
         // which changes nothing in the store.
@@ -223,13 +185,11 @@ private:
     const SyncRequest& m_request;
     SyncLedger m_ledger;
     const SyncFaultPoints& m_faults;
+    const bool m_straightCopy;
     const char* m_name;
     std::string m_storeTable;
     std::string m_stage;
     std::string m_columns;
-    std::string m_computerName;   // as the store takes it
-    std::vector<std::optional<std::string>> m_values;
-    RowDigest m_digest{};
     // The open batch: its store transaction, its rows in COPY text, how much of that the
     // server has, and the rows' keys.
     std::optional<StoreConnection::Transaction> m_transaction;
@@ -248,6 +208,14 @@ std::int64_t SyncSummary::sent() const
     return total;
 }
 
+std::int64_t SyncSummary::repaired() const
+{
+    std::int64_t total = 0;
+    for (const TableSync& table : tables)
+        total += table.repair ? table.repair->repaired() : 0;
+    return total;
+}
+
 std::int64_t SyncSummary::cleaned() const
 {
     std::int64_t total = 0;
@@ -260,7 +228,21 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
 {
     if (request.batchRows == 0)
         throw FleetError("a sync batch needs at least one row");
-    const std::string target = FleetStoreId(store) + "/" + request.machineKey;
+    SyncSummary summary;
+    std::string target;
+    StoreProtection protection;
+    try {
+        target = FleetStoreId(store) + "/" + request.machineKey;
+        CheckFleetTables(store);
+        protection = ProtectionOf(store);
+        CheckKeyRegistered(store, protection, request.machineKey);
+    } catch (const FleetError& error) {
+        // A role the store's owner never registered may not even look at the schema.
+        if (error.sqlState() != kInsufficientPrivilege)
+            throw;
+        throw NotRegistered(store.execute("SELECT current_user").text(0, 0), request.machineKey);
+    }
+    summary.unprotectedStore = !protection.policies;
     // Two syncs of one PC at once (a timer and a scan's own) would each send what the other is
     // sending; the second waits for nothing and says so.
     StoreResult locked = store.execute("SELECT pg_try_advisory_lock(hashtextextended($1, 0))",
@@ -273,16 +255,31 @@ SyncSummary SyncToFleet(StoreConnection& store, const SyncRequest& request, cons
     // rows that no later sync sends again. Such a store waits for this session's commits.
     store.execute("SELECT set_config('synchronous_commit', 'local', false)"
                   " WHERE current_setting('synchronous_commit') = 'off'");
+    // A batch staged on its way in stays in the session's memory for temporary tables, rather
+    // than the default 8MB spilling to disk; settable only before the session's first one.
+    store.execute("SELECT set_config('temp_buffers', '64MB', false)");
     std::map<AuditDb, Database> files;
-    SyncSummary summary;
-    for (const FleetTable& entry : FleetTables()) {
-        auto file = files.find(entry.db);
+    auto fileOf = [&](AuditDb db) -> Database& {
+        auto file = files.find(db);
         if (file == files.end()) {
-            file = files.emplace(entry.db, OpenAuditDatabase(request.programFolder, entry.db)).first;
+            file = files.emplace(db, OpenAuditDatabase(request.programFolder, db)).first;
             SyncLedger::TakeOverEarlierRecord(file->second);
         }
-        summary.tables.push_back(TableSender(store, file->second, entry, request, target, faults).Run());
+        return file->second;
+    };
+    SyncLedger verifyCount(fileOf(FleetTables().front().db), target);
+    const int since = verifyCount.SyncsSinceVerify();
+    const bool verify =
+        request.verify || since == kVerifyUnderWay || (request.verifyEvery > 0 && since + 1 >= request.verifyEvery);
+    verifyCount.SetSyncsSinceVerify(verify ? kVerifyUnderWay : since + 1);
+    for (const FleetTable& entry : FleetTables()) {
+        Database& file = fileOf(entry.db);
+        summary.tables.push_back(TableSender(store, file, entry, request, target, faults, !protection.rowSecurity).Run());
+        if (verify)
+            summary.tables.back().repair = VerifyFleetTable(store, file, entry, request, !protection.ownKeysOnly);
     }
+    if (verify)
+        verifyCount.SetSyncsSinceVerify(0);
     store.execute("SELECT pg_advisory_unlock(hashtextextended($1, 0))", {"quernal sync " + request.machineKey});
     return summary;
 }

@@ -33,9 +33,14 @@ RowDigest RowDigestBuilder::finish()
 
 std::string DigestHex(const RowDigest& digest)
 {
+    return HexOf(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::string HexOf(std::string_view bytes)
+{
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char byte : digest) {
+    for (unsigned char byte : bytes) {
         hex += kHex[byte >> 4];
         hex += kHex[byte & 0x0F];
     }

@@ -53,6 +53,8 @@ private:
 };
 
 std::string DigestHex(const RowDigest& digest);
+// Any bytes as lower-case hex digits.
+std::string HexOf(std::string_view bytes);
 // False when the text is not 32 hex digits.
 bool DigestFromHex(std::string_view hex, RowDigest& digest);
 

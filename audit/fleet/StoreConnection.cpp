@@ -27,6 +27,15 @@ std::string ConnectionMessage(pg_conn* connection)
     return WithoutSecrets(Trimmed(connection ? PQerrorMessage(connection) : "out of memory"));
 }
 
+// What a lost connection costs: the batch the store had not committed, which this PC has not
+// recorded as sent either.
+FleetError ConnectionLost(const std::string& serverWords)
+{
+    return FleetError("The connection to the fleet store was lost: " + serverWords +
+                      "\nThe rows of the batch in progress were not stored; the next sync sends them again and "
+                      "resumes where this one stopped.");
+}
+
 } // namespace
 
 StoreResult::StoreResult(pg_result* result) : m_result(result, &PQclear) {}
@@ -74,8 +83,13 @@ StoreConnection StoreConnection::Connect(const std::string& url, const char* pro
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         const std::string message = ConnectionMessage(connection);
         PQfinish(connection);
-        throw FleetError("Cannot connect to the fleet store: " + message +
-                         "\nCheck that the server runs and accepts this PC, and that the URL names it. "
+        // libpq's words for a certificate it could not verify do not say what to change.
+        const bool certificate = message.find("certificate") != std::string::npos;
+        throw FleetError("Cannot connect to the fleet store: " + message + "\n" +
+                         (certificate ? "The server's certificate was not accepted: the URL's sslrootcert must name "
+                                        "the CA that signed it, and the URL's host must be a name the certificate "
+                                        "carries. "
+                                      : "Check that the server runs and accepts this PC, and that the URL names it. ") +
                          "The local audit files are unchanged.");
     }
     PQsetNoticeProcessor(connection, &IgnoreNotice, nullptr);
@@ -111,8 +125,7 @@ StoreResult StoreConnection::checked(pg_result* result, const char* what)
     const std::string sqlState = code ? code : "";
     PQclear(result);
     if (PQstatus(m_connection) != CONNECTION_OK)
-        throw FleetError("The connection to the fleet store was lost while " + std::string(what) + ": " +
-                         WithoutSecrets(message) + "\nThe next sync resumes where this one stopped.");
+        throw ConnectionLost(WithoutSecrets(message));
     throw FleetError("The fleet store refused " + std::string(what) + ": " + WithoutSecrets(message), sqlState);
 }
 
@@ -149,15 +162,13 @@ void StoreConnection::beginCopy(const std::string& copySql)
 void StoreConnection::putCopyData(std::string_view data)
 {
     if (PQputCopyData(m_connection, data.data(), static_cast<int>(data.size())) != 1)
-        throw FleetError("The connection to the fleet store was lost while sending a batch: " +
-                         ConnectionMessage(m_connection) + "\nThe next sync resumes where this one stopped.");
+        throw ConnectionLost(ConnectionMessage(m_connection));
 }
 
 void StoreConnection::endCopy()
 {
     if (PQputCopyEnd(m_connection, nullptr) != 1)
-        throw FleetError("The connection to the fleet store was lost while sending a batch: " +
-                         ConnectionMessage(m_connection) + "\nThe next sync resumes where this one stopped.");
+        throw ConnectionLost(ConnectionMessage(m_connection));
     checked(PQgetResult(m_connection), "a batch of rows");
     // The end of the COPY leaves one empty result behind.
     while (pg_result* rest = PQgetResult(m_connection))

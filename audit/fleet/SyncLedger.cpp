@@ -1,6 +1,7 @@
 #include "audit/fleet/SyncLedger.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -108,6 +109,24 @@ void SyncLedger::Replace(const char* table, const RowKeySet& keys)
         .bindText(2, table)
         .run();
     InsertAll(m_file, m_target, table, keys);
+    transaction.commit();
+}
+
+int SyncLedger::SyncsSinceVerify()
+{
+    Statement query = m_file.prepare("SELECT Keys FROM FleetSentKeys WHERE Target = ?1 AND TableName = ''");
+    query.bindText(1, m_target);
+    if (!query.step())
+        return 0;
+    const std::string count = query.columnBlob(0);
+    return count.empty() ? 0 : std::atoi(count.c_str());
+}
+
+void SyncLedger::SetSyncsSinceVerify(int syncs)
+{
+    Database::Transaction transaction(m_file);
+    m_file.statement("DELETE FROM FleetSentKeys WHERE Target = ?1 AND TableName = ''").bindText(1, m_target).run();
+    Insert(m_file, m_target, "", std::to_string(syncs));
     transaction.commit();
 }
 

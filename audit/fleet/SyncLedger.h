@@ -8,6 +8,8 @@
 
 namespace quernal {
 
+inline constexpr int kVerifyUnderWay = -1;
+
 // The record in a local file (its FleetSentKeys table) of which of the file's rows one fleet
 // store holds for one machine key: one row per batch the store committed, with the batch's
 // keys packed together, so recording a batch is one small write. It is written only after the
@@ -28,6 +30,12 @@ public:
     // The table's record becomes exactly these keys: what is left once rows the PC no longer
     // holds have been marked cleaned in the store.
     void Replace(const char* table, const RowKeySet& keys);
+
+    // Syncs to this target since a verify last ran to its end, or kVerifyUnderWay from the
+    // start of a verify to its end, so that one stopped runs again at the next sync. Kept
+    // under the table name "", which no audit table has.
+    int SyncsSinceVerify();
+    void SetSyncsSinceVerify(int syncs);
 
 private:
     Database& m_file;

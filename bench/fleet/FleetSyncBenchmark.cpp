@@ -1,10 +1,15 @@
 // A fleet synchronised into a throwaway local PostgreSQL server: one generated program folder
 // of 10,000 files (10,000 FilesDiag and FileInfo rows, 30,000 FileLog rows) sent under many
-// machine keys, first one PC alone, then 200 PCs four at a time, checked row for row after;
-// then Fleet.rpt printed from that fleet to PDF by quernal-report --store.
+// machine keys, first one PC alone (into a store without row security as an earlier version
+// made it, then as a registered PC's role into a store with it), then 200 PCs four at a time,
+// checked row for row after; then Fleet.rpt printed from that fleet to PDF by quernal-report
+// --store. BM_StoreCeiling measures what the store itself takes (as bench/fleet/store-ceiling
+// does, in one session), and the end of the run prints the sync's rates against each other
+// and against that ceiling.
 //
 //   TQX_BENCH_FLEET_PCS=N  the fleet's size (default 200)
 
+#include "audit/fleet/FleetAccess.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/FleetSync.h"
 #include "audit/fleet/StoreConnection.h"
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +43,13 @@ tqxtest::PostgresServer* g_server = nullptr;
 const tqxtest::TempProgramFolder* g_folder = nullptr;
 // The store that BM_FleetFourAtOnce filled and checked; empty before.
 std::string g_fleetUrl;
+// Rows a second of one PC's sync by kind of store, and of the store's own ceiling.
+std::map<std::string, double> g_rates;
+
+constexpr const char* kPcRole = "bench_pc";
+constexpr const char* kWithoutRowSecurity = "sync, store without row security";
+constexpr const char* kWithRowSecurity = "sync, PC role under row security";
+constexpr const char* kCeiling = "store ceiling, one session";
 
 void GenerateAuditTrail(const tqxtest::TempProgramFolder& folder)
 {
@@ -89,28 +102,116 @@ void ForgetLedger(const std::string& folder)
     }
 }
 
-void BM_SyncOnePc(benchmark::State& state)
-{
-    const std::string url = FreshStore();
-    tqxtest::TempFolder copy;
-    std::filesystem::copy(g_folder->path(), copy.path() + "tqx");
-    const std::string folder = copy.path() + "tqx/";
-    int pc = 0;
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        StoreConnection store = StoreConnection::Connect(url);
-        const auto start = Clock::now();
-        const SyncSummary summary = SyncToFleet(store, {folder, "alone-" + std::to_string(++pc), "PC0001"});
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        rows += summary.sent();
-        state.PauseTiming();
-        ForgetLedger(folder);
-        state.ResumeTiming();
+// One PC's sync into a store as an earlier version made it (no roles, no row security, every
+// PC as one role that passes by nothing), and as a registered PC's role into a store as this
+// version makes it, where the policies bind the role and the server takes no COPY into the
+// tables. The two take turns, so that the load of the machine weighs on both alike.
+class SyncTarget {
+public:
+    explicit SyncTarget(bool secured) : m_secured(secured), m_database(g_server->CreateDatabase())
+    {
+        StoreConnection owner = StoreConnection::Connect(g_server->Url(m_database));
+        if (secured)
+            CreateFleetSchema(owner);
+        else
+            CreateFleetTables(owner);
+        std::filesystem::copy(g_folder->path(), m_copy.path() + "tqx");
     }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows));
+
+    // Seconds of one PC's first sync, under a key of its own.
+    double syncOnce()
+    {
+        const std::string key = "alone-" + std::to_string(++m_pcs);
+        std::string url = g_server->Url(m_database);
+        if (m_secured) {
+            StoreConnection owner = StoreConnection::Connect(url);
+            AddPcRole(owner, kPcRole, key);
+            url += std::string(" user=") + kPcRole;
+        }
+        StoreConnection store = StoreConnection::Connect(url);
+        SyncRequest request{m_copy.path() + "tqx/", key, "PC0001"};
+        request.verifyEvery = 0;
+        const auto start = Clock::now();
+        m_rows += SyncToFleet(store, request).sent();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        m_seconds += seconds;
+        ForgetLedger(request.programFolder);
+        return seconds;
+    }
+    double rate() const { return static_cast<double>(m_rows) / m_seconds; }
+    std::int64_t rows() const { return m_rows; }
+
+private:
+    bool m_secured;
+    std::string m_database;
+    tqxtest::TempFolder m_copy;
+    int m_pcs = 0;
+    std::int64_t m_rows = 0;
+    double m_seconds = 0;
+};
+
+void BM_SyncOnePcWithAndWithoutRowSecurity(benchmark::State& state)
+{
+    SyncTarget plain(false);
+    SyncTarget secured(true);
+    for (auto _ : state)
+        state.SetIterationTime(plain.syncOnce() + secured.syncOnce());
+    g_rates[kWithoutRowSecurity] = plain.rate();
+    g_rates[kWithRowSecurity] = secured.rate();
+    state.counters["rows each"] = static_cast<double>(plain.rows());
+    state.counters["rows/s without"] = plain.rate();
+    state.counters["rows/s with"] = secured.rate();
+}
+BENCHMARK(BM_SyncOnePcWithAndWithoutRowSecurity)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The store's own ceiling for FileLog rows, as bench/fleet/store-ceiling measures it in one
+// session: rows made beforehand in an unlogged table on the server go in by one INSERT, so no
+// client, network or COPY parsing is timed.
+void BM_StoreCeiling(benchmark::State& state)
+{
+    constexpr int kRows = 250'000;
+    const std::string url = g_server->Url(g_server->CreateDatabase());
+    StoreConnection store = StoreConnection::Connect(url);
+    CreateFleetSchema(store);
+    int round = 0;
+    std::int64_t rows = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        ++round;
+        store.execute("CREATE UNLOGGED TABLE stage" + std::to_string(round) +
+                      " AS SELECT 'pc" + std::to_string(round) +
+                      "'::text AS machine_key, decode(md5('" + std::to_string(round) +
+                      "' || g), 'hex') AS row_digest, 0 AS occurrence, 'PC1'::text AS comp_id,"
+                      " '/home/user/projects/app/src/module' || (g / 30) || '/file' || (g % 997) || '.bas' AS fname,"
+                      " to_hex(g * 16) AS offset_text, NULL::text AS linkdate, 'ANN'::text AS user_id,"
+                      " 'c63125b2e6'::text AS auth_code, '13/12/2026 18:32:27'::text AS date_time"
+                      " FROM generate_series(1, " + std::to_string(kRows) + ") g");
+        const auto start = Clock::now();
+        store.execute("INSERT INTO quernal.filelog (machine_key, row_digest, occurrence, comp_id, fname, \"offset\","
+                      " linkdate, user_id, auth_code, date_time) SELECT * FROM stage" + std::to_string(round));
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(took);
+        seconds += took;
+        rows += kRows;
+    }
+    g_rates[kCeiling] = static_cast<double>(rows) / seconds;
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SyncOnePc)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCeiling)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the run measured of the sync against itself and the store.
+void PrintRatios()
+{
+    for (const auto& [name, rate] : g_rates)
+        std::cout << name << ": " << static_cast<long>(rate) << " rows/s\n";
+    const auto ratio = [](const char* of, const char* to) {
+        if (g_rates.count(of) && g_rates.count(to))
+            std::cout << of << " / " << to << ": " << static_cast<int>(100 * g_rates[of] / g_rates[to] + 0.5) << "%\n";
+    };
+    ratio(kWithRowSecurity, kWithoutRowSecurity);
+    ratio(kWithRowSecurity, kCeiling);
+    ratio(kWithoutRowSecurity, kCeiling);
+}
 
 int FleetSize()
 {
@@ -243,5 +344,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintRatios();
     return 0;
 }

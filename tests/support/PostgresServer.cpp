@@ -6,7 +6,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -62,6 +67,52 @@ pid_t Launch(const Account& account, const std::vector<std::string>& arguments, 
     _exit(127);
 }
 
+// A TCP port on 127.0.0.1 that nothing listens on now.
+int FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(probe);
+    return port;
+}
+
+// A copy of a file that only the server's account may read, as the server wants its key.
+bool CopyForServer(const std::string& from, const std::string& to, const Account& account)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    return in && out && chmod(to.c_str(), 0600) == 0 && (geteuid() != 0 || chown(to.c_str(), account.uid, account.gid) == 0);
+}
+
+// The server's settings for loopback TCP with TLS, and the rules that ask every TCP session
+// for TLS and a SCRAM password.
+std::vector<std::string> TlsSettings(const ServerTls& tls, const std::string& folder, const Account& account,
+                                     int port, std::string& whyNot)
+{
+    const std::string hba = folder + "pg_hba.conf";
+    std::ofstream rules(hba);
+    rules << "local all all trust\nhostssl all all 127.0.0.1/32 scram-sha-256\n";
+    rules.close();
+    if (!rules || !CopyForServer(tls.certificate, folder + "server.crt", account) ||
+        !CopyForServer(tls.key, folder + "server.key", account) ||
+        (geteuid() == 0 && chown(hba.c_str(), account.uid, account.gid) != 0)) {
+        whyNot = "cannot hand the certificate and rules to the server";
+        return {};
+    }
+    return {"listen_addresses=127.0.0.1", "port=" + std::to_string(port), "ssl=on",
+            "ssl_cert_file=" + folder + "server.crt", "ssl_key_file=" + folder + "server.key", "hba_file=" + hba,
+            "password_encryption=scram-sha-256"};
+}
+
 int Wait(pid_t child)
 {
     int status = 0;
@@ -72,7 +123,8 @@ int Wait(pid_t child)
 
 } // namespace
 
-std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot, const std::vector<std::string>& settings)
+std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot, const std::vector<std::string>& settings,
+                                                      const ServerTls* tls)
 {
     if (access((kBin + "initdb").c_str(), X_OK) != 0 || access((kBin + "postgres").c_str(), X_OK) != 0) {
         whyNot = "no PostgreSQL 15 server in " + kBin + " (Debian package postgresql)";
@@ -97,7 +149,15 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(std::string& whyNot, const
     // Durability does not matter for a throwaway server; speed does.
     std::vector<std::string> arguments{kBin + "postgres", "-D", folder + "data", "-k", folder, "-c", "listen_addresses=",
                                        "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"};
-    for (const std::string& setting : settings)
+    std::vector<std::string> all = settings;
+    if (tls) {
+        server->m_port = FreePort();
+        const std::vector<std::string> tcp = TlsSettings(*tls, folder, account, server->m_port, whyNot);
+        if (tcp.empty())
+            return nullptr;
+        all.insert(all.end(), tcp.begin(), tcp.end());
+    }
+    for (const std::string& setting : all)
         arguments.insert(arguments.end(), {"-c", setting});
     server->m_server = Launch(account, arguments, log, true);
     const std::string probe = server->Url("postgres");
@@ -126,7 +186,9 @@ PostgresServer::~PostgresServer()
 
 std::string PostgresServer::Url(const std::string& database) const
 {
-    return "host=" + m_folder.path() + " user=" + kRole + " dbname=" + database;
+    // The socket's name carries the port.
+    return "host=" + m_folder.path() + (m_port ? " port=" + std::to_string(m_port) : "") + " user=" + kRole +
+           " dbname=" + database;
 }
 
 std::string PostgresServer::CreateDatabase()

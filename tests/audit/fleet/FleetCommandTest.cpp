@@ -84,6 +84,7 @@ TEST_F(FleetCommandTest, RefusalsAreClearAndNeverShowThePassword)
         {{"--store", url, "--machine-key", "two words"}, 2, "machine key"},
         {{"--machine-key", "pc-a"}, 2, "--store URL is needed"},
         {{"--store"}, 2, "--store needs a value"},
+        {{"--store", url, "--verify-every", "-1"}, 2, "--verify-every needs a whole number"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_SYNC, c.arguments);
@@ -116,6 +117,9 @@ TEST_F(FleetCommandTest, SetupCreatesTheSchemaOnceAndChangesNothingAfter)
         {{"--store", bare}, 2, "go together"},
         {{"--create-schema"}, 2, "go together"},
         {{"--store", bare, "--create-schema", "--add-user", "ann"}, 2, "go together"},
+        {{"--store", bare, "--add-pc", "pc_a"}, 2, "go together"},
+        {{"--store", bare, "--create-schema", "--add-pc", "pc_a", "--machine-key", "k"}, 2, "go together"},
+        {{"--add-pc", "pc_a", "--machine-key", "k"}, 2, "go together"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = tqxtest::RunCommand(QUERNAL_SETUP, c.arguments);
@@ -123,6 +127,43 @@ TEST_F(FleetCommandTest, SetupCreatesTheSchemaOnceAndChangesNothingAfter)
         EXPECT_TRUE(Mentions(outcome, c.says)) << c.says << "\n" << outcome.err;
         EXPECT_FALSE(Mentions(outcome, "S3cretPw")) << outcome.err;
     }
+}
+
+// The owner registers a PC's role for its key; the PC then syncs under that key and no other.
+TEST_F(FleetCommandTest, APcSyncsOnlyUnderTheKeyItsRoleIsRegisteredFor)
+{
+    tqxtest::FillAuditTrail(folder, 2);
+    tqxtest::CommandOutcome added =
+        tqxtest::RunCommand(QUERNAL_SETUP, {"--store", url, "--add-pc", "pc_cmd", "--machine-key", "key-cmd"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_NE(added.out.find("Role pc_cmd may write the rows of machine key key-cmd, and only its own."),
+              std::string::npos)
+        << added.out;
+
+    tqxtest::CommandOutcome forged = tqxtest::RunCommand(
+        QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(), "--machine-key", "key-other"});
+    EXPECT_EQ(forged.exitCode, 1);
+    EXPECT_NE(forged.err.find("does not let role pc_cmd write rows of machine key key-other"), std::string::npos)
+        << forged.err;
+    EXPECT_EQ(central("filelog", "key-other", false), 0);
+    EXPECT_EQ(ledgerRows(), 0);
+
+    tqxtest::CommandOutcome own = tqxtest::RunCommand(
+        QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(), "--machine-key", "key-cmd"});
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    EXPECT_EQ(central("filelog", "key-cmd"), 6);
+
+    connect().execute("DELETE FROM quernal.filelog WHERE machine_key = 'key-cmd' AND fname = '/data/file1.doc'");
+    tqxtest::CommandOutcome verified =
+        tqxtest::RunCommand(QUERNAL_SYNC, {"--store", urlAs("pc_cmd"), "--program-folder", folder.path(),
+                                           "--machine-key", "key-cmd", "--verify"});
+    ASSERT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find("FileLog: verify sent again 3 rows the store had lost\n"), std::string::npos)
+        << verified.out;
+    EXPECT_NE(verified.out.find("Verified the store's rows of machine key-cmd: 3 rows repaired\n"), std::string::npos)
+        << verified.out;
+    EXPECT_EQ(central("filelog", "key-cmd"), 6);
 }
 
 class ScanWithStoreTest : public FleetCommandTest {

@@ -78,6 +78,9 @@ protected:
         StoreConnection store = connect();
         SyncToFleet(store, {alpha.path(), "pc-a", "ALPHA"});
         SyncToFleet(store, {bravo.path(), "pc-b", "BRAVO"});
+        // The role the fleet's reports are meant to run as: it reads every PC's rows.
+        store.execute("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'auditor') THEN "
+                      "CREATE ROLE auditor LOGIN IN ROLE quernal_report; END IF; END $$");
     }
 
     tqxtest::CommandOutcome report(std::vector<std::string> arguments)
@@ -110,7 +113,7 @@ TEST_F(FleetReportTest, FleetCountsEachCompanysPcsAndFilesWithShortDates)
         {{"--computer", "bravo"}, "BRAVO (pc-b)", {{"Globex", "1", "3"}, {"Unknown", "1", "1"}}, {"Acme"}, "1", "4"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments{"--store", url, kDist + "Fleet.rpt"};
+        std::vector<std::string> arguments{"--store", urlAs("auditor"), kDist + "Fleet.rpt"};
         arguments.insert(arguments.end(), c.limit.begin(), c.limit.end());
         const tqxtest::CommandOutcome outcome = report(arguments);
         ASSERT_EQ(outcome.exitCode, 0) << Joined(arguments) << outcome.err;

@@ -1,3 +1,5 @@
+#include "audit/fleet/FleetAccess.h"
+#include "audit/fleet/FleetError.h"
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/FleetSync.h"
 #include "audit/store/AuditQueries.h"
@@ -37,6 +39,72 @@ TEST_F(FleetSchemaTest, CreatingAgainKeepsRowsAndIdentityAndRestoresWhatAnEarlie
               "1");
     EXPECT_EQ(store.execute("SELECT to_regclass('quernal.fileinfo_compname') IS NOT NULL").text(0, 0), "t");
     EXPECT_EQ(store.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "5");
+}
+
+// A store made before roles and row security: syncs warn that it protects no PC from another;
+// creating the schema again adds the roles, grants and policies and keeps every row.
+TEST_F(FleetSchemaTest, AStoreOfAnEarlierVersionIsSecuredInPlaceAndKeepsItsRows)
+{
+    tqxtest::PostgresServer& server = *kServer.server();
+    const std::string oldUrl = server.Url(server.CreateDatabase());
+    StoreConnection store = StoreConnection::Connect(oldUrl);
+    CreateFleetTables(store);
+    const std::string id = FleetStoreId(store);
+    tqxtest::TempProgramFolder folder;
+    tqxtest::FillAuditTrail(folder, 5);
+    EXPECT_TRUE(SyncToFleet(store, {folder.path(), "pc-a", "PC1"}).unprotectedStore);
+    // What anyone could do to such a store, and the upgrade must not undo.
+    store.execute("UPDATE quernal.fileinfo SET cleaned_at = now() WHERE size = 1000");
+
+    CreateFleetSchema(store);
+    EXPECT_EQ(FleetStoreId(store), id);
+    EXPECT_EQ(store.execute("SELECT count(*), count(cleaned_at) FROM quernal.fileinfo").text(0, 1), "1");
+    EXPECT_EQ(store.execute("SELECT count(*) FROM quernal.filelog").text(0, 0), "15");
+    EXPECT_EQ(store.execute("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE n.nspname = 'quernal' AND c.relkind = 'r' AND NOT (c.relrowsecurity AND "
+                            "c.relforcerowsecurity AND pg_get_userbyid(c.relowner) = 'quernal_owner')")
+                  .text(0, 0),
+              "0");
+    EXPECT_FALSE(SyncToFleet(store, {folder.path(), "pc-a", "PC1"}).unprotectedStore);
+
+    AddPcRole(store, "pc_old", "pc-a");
+    StoreConnection pc = StoreConnection::Connect(oldUrl + " user=pc_old");
+    EXPECT_EQ(SyncToFleet(pc, {folder.path(), "pc-a", "PC1"}).sent(), 0);
+    EXPECT_THROW(pc.execute("DELETE FROM quernal.filelog"), FleetError);
+    EXPECT_EQ(pc.execute("SELECT count(*) FROM quernal_live.fileinfo").text(0, 0), "4");
+}
+
+// The README's set-up: an administrator's login that may create roles and owns the database,
+// but is no superuser, makes the store and registers a PC, which then syncs.
+TEST_F(FleetSchemaTest, AnAdministratorWhoIsNoSuperuserSetsUpTheStore)
+{
+    tqxtest::PostgresServer& server = *kServer.server();
+    const std::string database = server.CreateDatabase();
+    {
+        StoreConnection superuser = StoreConnection::Connect(server.Url(database));
+        superuser.execute("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'fleetadmin') THEN "
+                          "CREATE ROLE fleetadmin LOGIN CREATEROLE; END IF; END $$");
+        superuser.execute("ALTER DATABASE " + database + " OWNER TO fleetadmin");
+    }
+    const std::string adminUrl = server.Url(database) + " user=fleetadmin";
+    StoreConnection admin = StoreConnection::Connect(adminUrl);
+    CreateFleetSchema(admin);
+    CreateFleetSchema(admin);
+    AddPcRole(admin, "pc_admin_made", "key-m");
+    tqxtest::TempProgramFolder folder;
+    tqxtest::FillAuditTrail(folder, 2);
+    StoreConnection pc = StoreConnection::Connect(server.Url(database) + " user=pc_admin_made");
+    EXPECT_EQ(SyncToFleet(pc, {folder.path(), "key-m", "PC1"}).sent(), 2 * 6 + 4);
+    EXPECT_EQ(admin.execute("SELECT count(*) FROM quernal_live.filelog").text(0, 0), "6");
+    // The owner's group passes the policies, though row security applies to it: it syncs
+    // under any key, and a verify of its own rewrites a row changed in the store.
+    SyncToFleet(admin, {folder.path(), "key-o", "PC1"});
+    admin.execute("UPDATE quernal.fileinfo SET compname = 'Forged' WHERE machine_key = 'key-o'");
+    SyncRequest verify{folder.path(), "key-o", "PC1"};
+    verify.verify = true;
+    const SyncSummary verified = SyncToFleet(admin, verify);
+    EXPECT_EQ(verified.repaired(), 2);
+    EXPECT_EQ(admin.execute("SELECT count(*) FROM quernal.fileinfo WHERE compname = 'Forged'").text(0, 0), "0");
 }
 
 std::vector<std::string> LocalRowsOf(const tqxtest::TempProgramFolder& folder, const char* sql)

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -117,8 +116,7 @@ TEST_F(FleetSyncTest, ASyncKilledAnywhereInABatchResumesWithoutLossOrRepeat)
     int round = 0;
     for (const Case& c : cases) {
         const std::string key = "pc-kill-" + std::to_string(++round);
-        const pid_t child = fork();
-        if (child == 0) {
+        const int exitCode = tqxtest::ExitCodeInChild([&] {
             int batches = 0;
             auto die = [&](const std::string&) {
                 if (++batches == c.batch)
@@ -126,18 +124,10 @@ TEST_F(FleetSyncTest, ASyncKilledAnywhereInABatchResumesWithoutLossOrRepeat)
             };
             SyncFaultPoints faults;
             (c.point == Point::Copied ? faults.batchCopied : faults.batchCommitted) = die;
-            try {
-                StoreConnection store = connect();
-                SyncToFleet(store, request(key, 4), faults);
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 9) << "round " << round << " did not reach its stop";
+            StoreConnection store = connect();
+            SyncToFleet(store, request(key, 4), faults);
+        });
+        ASSERT_EQ(exitCode, 9) << "round " << round << " did not reach its stop";
 
         const SyncSummary resumed = sync(request(key, 4));
         EXPECT_GT(resumed.sent(), 0) << "round " << round;
@@ -302,6 +292,43 @@ TEST_F(FleetSyncTest, ASecondSyncOfTheSamePcWaitsForNothingAndSaysSo)
     }
     EXPECT_EQ(central("filelog", "pc-a", false), 0);
     EXPECT_EQ(sync(request("pc-b")).sent(), 2 * 6 + 4) << "another PC is not held up";
+}
+
+TEST_F(FleetSyncTest, ALostConnectionSaysWhatWasLostAndTheNextSyncSendsIt)
+{
+    tqxtest::FillAuditTrail(folder, 3);
+    SyncFaultPoints faults;
+    faults.batchCopied = [&](const std::string&) {
+        connect().execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                          "'quernal-sync' AND pid <> pg_backend_pid()");
+    };
+    try {
+        sync(request("pc-a"), faults);
+        FAIL() << "synced over a connection the server ended";
+    } catch (const FleetError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("The connection to the fleet store was lost: ", 0), 0u) << message;
+        EXPECT_NE(message.find("The rows of the batch in progress were not stored"), std::string::npos) << message;
+    }
+    EXPECT_EQ(sync(request("pc-a")).sent(), 3 * 6 + 4);
+    expectStoreMatchesLocal(folder, "pc-a");
+}
+
+TEST_F(FleetSyncTest, AStoreLackingATableNamesItBeforeSendingAnything)
+{
+    tqxtest::FillAuditTrail(folder, 2);
+    StoreConnection store = connect();
+    store.execute("DROP TABLE quernal.scanerrors CASCADE");
+    store.execute("ALTER TABLE quernal.fileinfo DROP COLUMN compname CASCADE");
+    try {
+        sync(request("pc-a"));
+        FAIL() << "synced into a store without the table";
+    } catch (const FleetError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("lacks table quernal.scanerrors and 1 more"), std::string::npos) << message;
+        EXPECT_NE(message.find("quernal-setup --store URL --create-schema"), std::string::npos) << message;
+    }
+    EXPECT_EQ(central("filelog", "pc-a", false), 0) << "a table before the missing one got rows";
 }
 
 TEST_F(FleetSyncTest, AStoreWithoutTheSchemaNamesTheRemedy)

@@ -2,6 +2,9 @@
 
 #include "audit/fleet/FleetSchema.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tqxtest {
 
 using namespace quernal;
@@ -69,6 +72,23 @@ void FillAuditTrail(const TempProgramFolder& folder, int files)
     system.execute("INSERT INTO DriveInfo (Drive, FSystem) VALUES ('/', 'ext4'), ('/home', 'xfs')");
     Database tqx = folder.open(AuditDb::Tqx);
     tqx.execute("INSERT INTO SDate (ShortDate, Element) VALUES ('dd/MM/yy', 'y')");
+}
+
+int ExitCodeInChild(const std::function<void()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            body();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 std::int64_t LocalRows(const TempProgramFolder& folder, AuditDb db, const char* table)

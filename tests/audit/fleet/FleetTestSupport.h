@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class FleetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
     quernal::StoreConnection connect() const { return quernal::StoreConnection::Connect(url); }
+    // The same database as another role (the socket trusts every role; TLS tests use passwords).
+    std::string urlAs(const std::string& role) const { return url + " user=" + role; }
     // Rows of a fleet table for a machine key; live: only those the PC holds now.
     std::int64_t central(const char* table, const std::string& machineKey, bool live = true) const;
     std::string url;
@@ -42,6 +45,11 @@ protected:
 // one FileInfo and one FileComp row, plus what the sync must carry exactly: a path that is not
 // UTF-8, a NULL, and two FileLog rows that are equal in every field.
 void FillAuditTrail(const TempProgramFolder& folder, int files);
+
+// Runs body in a child process, as a sync that a fault point can kill: the child's exit code,
+// which is the fault point's own, 3 when body threw, 0 when it ran to its end, -1 when the
+// child died otherwise.
+int ExitCodeInChild(const std::function<void()>& body);
 
 // Rows of a local table.
 std::int64_t LocalRows(const TempProgramFolder& folder, quernal::AuditDb db, const char* table);
