@@ -126,10 +126,16 @@ SetupReport SetUpProgramFolder(const std::string& programFolder, const std::stri
     std::error_code error;
     std::vector<AuditDb> missing;
     for (AuditDb db : kAllAuditDbs) {
-        if (fs::exists(fs::symlink_status(programFolder + DatabaseFileName(db), error)))
-            report.keptDatabases.push_back(DatabaseFileName(db));
-        else
+        if (!fs::exists(fs::symlink_status(programFolder + DatabaseFileName(db), error))) {
             missing.push_back(db);
+            continue;
+        }
+        report.keptDatabases.push_back(DatabaseFileName(db));
+        try {
+            CheckAuditDatabase(programFolder, db);
+        } catch (const StoreError& damage) {
+            report.unusableDatabases.push_back(damage.what());
+        }
     }
     if (!missing.empty()) {
         const std::string building = CreateBuildingFolder(programFolder);

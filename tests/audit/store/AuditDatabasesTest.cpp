@@ -172,6 +172,71 @@ TEST(AuditDatabases, OpeningNeverCreatesAFile)
     EXPECT_FALSE(std::filesystem::exists(empty.path() + "LOG.dat"));
 }
 
+// What a damaged or foreign LOG.dat can be, each made from the folder's own LOG.dat path.
+struct ForeignLog {
+    const char* name;
+    std::function<void(const tqxtest::TempProgramFolder&)> make;
+    const char* said;   // in the refusal, beside the file's path and the remedy
+};
+
+const ForeignLog kForeignLogs[] = {
+    {"an empty file",
+     [](const tqxtest::TempProgramFolder& folder) { std::ofstream(folder.file(AuditDb::Log), std::ios::trunc); },
+     "the file is empty"},
+    {"random bytes",
+     [](const tqxtest::TempProgramFolder& folder) {
+         std::string bytes;
+         for (unsigned i = 0; i < 8192; ++i)
+             bytes += static_cast<char>((i * 2654435761u) >> 13);
+         std::ofstream(folder.file(AuditDb::Log), std::ios::trunc | std::ios::binary) << bytes;
+     },
+     "not a database"},
+    {"another program's database",
+     [](const tqxtest::TempProgramFolder& folder) {
+         std::filesystem::remove(folder.file(AuditDb::Log));
+         Database::Create(folder.file(AuditDb::Log)).execute("CREATE TABLE Notes (Text TEXT)");
+     },
+     "has no table \"Log\""},
+    {"a dropped table",
+     [](const tqxtest::TempProgramFolder& folder) { folder.open(AuditDb::Log).execute("DROP TABLE FilesDiag"); },
+     "has no table \"FilesDiag\""},
+};
+
+TEST(AuditDatabases, AFileThatIsNotOursIsRefusedByNameBeforeAnythingIsWrittenToIt)
+{
+    for (const ForeignLog& foreign : kForeignLogs) {
+        SCOPED_TRACE(foreign.name);
+        tqxtest::TempProgramFolder folder;
+        foreign.make(folder);
+        const std::string before = tqxtest::ReadFile(folder.file(AuditDb::Log));
+        for (const auto& open : {std::function<void()>([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }),
+                                 std::function<void()>([&] { OpenScanDatabases(folder.path()); })}) {
+            EXPECT_THAT(StoreErrorOf(open), AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
+                                                  HasSubstr("Move it aside and run quernal-setup")));
+        }
+        EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
+    }
+}
+
+TEST(ProgramFolderSetup, EachKeptDatabaseIsCheckedAndOneThatIsNotOursIsNamedAndLeftAsItIs)
+{
+    for (const ForeignLog& foreign : kForeignLogs) {
+        SCOPED_TRACE(foreign.name);
+        tqxtest::TempProgramFolder folder;
+        foreign.make(folder);
+        const std::string before = tqxtest::ReadFile(folder.file(AuditDb::Log));
+        // A file an earlier setup made lacks the tables added since; it is ours all the same.
+        folder.open(AuditDb::TqxAudit).execute("DROP TABLE FleetSentKeys");
+
+        const SetupReport report = SetUpProgramFolder(folder.path(), folder.temp().path() + "share/");
+        EXPECT_EQ(report.keptDatabases.size(), 4u);
+        ASSERT_EQ(report.unusableDatabases.size(), 1u);
+        EXPECT_THAT(report.unusableDatabases[0], AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
+                                                       HasSubstr("Move it aside")));
+        EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
+    }
+}
+
 TEST(ProgramFolderSetup, SecondRunChangesNothingAndExistingDatabasesAreNeverTouched)
 {
     tqxtest::TempFolder temp;
