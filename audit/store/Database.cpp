@@ -135,7 +135,7 @@ Database Database::Open(const std::string& path)
     // Every change writes a journal beside the file: both must be writable. Said now, in those
     // words, rather than as a failed statement halfway through a run.
     if (::access(path.c_str(), W_OK) != 0 || ::access(SubjectOf(path).folder.c_str(), W_OK) != 0)
-        throw StoreError(StoreFaultText(StoreFault::NotWritable, SubjectOf(path), std::strerror(errno)));
+        throw StoreError(StoreFaultText(ClassifyStoreFault(SQLITE_READONLY, errno), SubjectOf(path), std::strerror(errno)));
 
     ConfigureLibraryOnce();
     sqlite3* db = nullptr;
