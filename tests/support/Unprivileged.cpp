@@ -34,4 +34,14 @@ int RunUnprivileged(const std::string& tree, const std::function<int()>& body)
     return WEXITSTATUS(status);
 }
 
+std::string StageProgram(const std::string& program, const std::string& tree)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(tree) / "bin" / fs::path(program).filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
+}
+
 } // namespace tqxtest
