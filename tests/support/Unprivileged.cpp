@@ -20,14 +20,20 @@ int RunUnprivileged(const std::string& tree, const std::function<int()>& body)
         if (chown(tree.c_str(), kNobody, kNobody) != 0)
             return -1;
     }
+    return RunInChild([&] {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            return 10;
+        return body();
+    });
+}
+
+int RunInChild(const std::function<int()>& body)
+{
     const pid_t child = fork();
     if (child < 0)
         return -1;
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
+    if (child == 0)
         _exit(body());
-    }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;

@@ -202,37 +202,24 @@ const ForeignLog kForeignLogs[] = {
      "has no table \"FilesDiag\""},
 };
 
-TEST(AuditDatabases, AFileThatIsNotOursIsRefusedByNameBeforeAnythingIsWrittenToIt)
+TEST(AuditDatabases, AFileThatIsNotOursIsRefusedOrNamedBySetupAndNeverWrittenTo)
 {
     for (const ForeignLog& foreign : kForeignLogs) {
         SCOPED_TRACE(foreign.name);
         tqxtest::TempProgramFolder folder;
         foreign.make(folder);
         const std::string before = tqxtest::ReadFile(folder.file(AuditDb::Log));
-        for (const auto& open : {std::function<void()>([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }),
-                                 std::function<void()>([&] { OpenScanDatabases(folder.path()); })}) {
-            EXPECT_THAT(StoreErrorOf(open), AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
-                                                  HasSubstr("Move it aside and run quernal-setup")));
-        }
-        EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
-    }
-}
+        const auto refusal = AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
+                                   HasSubstr("Move it aside and run quernal-setup"));
+        EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }), refusal);
+        EXPECT_THAT(StoreErrorOf([&] { OpenScanDatabases(folder.path()); }), refusal);
 
-TEST(ProgramFolderSetup, EachKeptDatabaseIsCheckedAndOneThatIsNotOursIsNamedAndLeftAsItIs)
-{
-    for (const ForeignLog& foreign : kForeignLogs) {
-        SCOPED_TRACE(foreign.name);
-        tqxtest::TempProgramFolder folder;
-        foreign.make(folder);
-        const std::string before = tqxtest::ReadFile(folder.file(AuditDb::Log));
         // A file an earlier setup made lacks the tables added since; it is ours all the same.
         folder.open(AuditDb::TqxAudit).execute("DROP TABLE FleetSentKeys");
-
         const SetupReport report = SetUpProgramFolder(folder.path(), folder.temp().path() + "share/");
         EXPECT_EQ(report.keptDatabases.size(), 4u);
         ASSERT_EQ(report.unusableDatabases.size(), 1u);
-        EXPECT_THAT(report.unusableDatabases[0], AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
-                                                       HasSubstr("Move it aside")));
+        EXPECT_THAT(report.unusableDatabases[0], refusal);
         EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
     }
 }

@@ -19,7 +19,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quernal;
@@ -109,10 +108,7 @@ TEST(StoreFailure, AFileAnotherProgramHoldsIsToldAsHeld)
 // child's exit code; 77 when the system lets it make no such mount.
 int RunWithReadOnlyFolder(const std::string& folder, const std::function<int()>& body)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
+    return tqxtest::RunInChild([&] {
         const uid_t uid = geteuid();
         const gid_t gid = getegid();
         auto write = [](const char* file, const std::string& text) {
@@ -124,11 +120,11 @@ int RunWithReadOnlyFolder(const std::string& folder, const std::function<int()>&
                      : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny") ||
                            !write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
                            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-            _exit(77);
+            return 77;
         // A remount must keep the flags the mount already has, or a user namespace refuses it.
         struct statvfs current {};
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || statvfs(folder.c_str(), &current) != 0)
-            _exit(77);
+            return 77;
         unsigned long kept = 0;
         for (const auto& [have, flag] : {std::pair{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC},
                                         {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME},
@@ -138,13 +134,9 @@ int RunWithReadOnlyFolder(const std::string& folder, const std::function<int()>&
         }
         if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | kept, nullptr) != 0)
-            _exit(77);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+            return 77;
+        return body();
+    });
 }
 
 TEST(StoreFailure, AProgramFolderOnAReadOnlyFileSystemIsToldAsSuch)
