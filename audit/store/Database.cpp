@@ -123,7 +123,7 @@ void RequireDatabaseFile(const std::string& path)
     if (got == 0)
         throw StoreError(StoreFaultText(StoreFault::Corrupt, SubjectOf(path), "the file is empty"));
     if (got != static_cast<ssize_t>(sizeof start) || std::memcmp(start, kHeader, sizeof kHeader) != 0)
-        throw StoreError(StoreFaultText(StoreFault::Corrupt, SubjectOf(path), "the file is not a database"));
+        throw StoreError(StoreFaultText(StoreFault::Corrupt, SubjectOf(path), "no database header"));
 }
 
 } // namespace

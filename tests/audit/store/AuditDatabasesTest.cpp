@@ -190,7 +190,7 @@ const ForeignLog kForeignLogs[] = {
              bytes += static_cast<char>((i * 2654435761u) >> 13);
          std::ofstream(folder.file(AuditDb::Log), std::ios::trunc | std::ios::binary) << bytes;
      },
-     "not a database"},
+     "no database header"},
     {"another program's database",
      [](const tqxtest::TempProgramFolder& folder) {
          std::filesystem::remove(folder.file(AuditDb::Log));
