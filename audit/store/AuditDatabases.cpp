@@ -31,8 +31,11 @@ void CheckAuditDatabase(const std::string& programFolder, AuditDb db)
         throw StoreError("The database file " + path +
                          " is missing. Run quernal-setup to create the program folder and its databases.");
 
-    // Read only, so that nothing is written into a file before it is known to be ours.
-    const Database database = Database::OpenReadOnly(path);
+    // Read only, so that nothing is written into a file before it is known to be ours. But a
+    // journal beside it means a writer was interrupted (or is at work): only a connection that
+    // may write can roll the file back to its last commit, and SQLite lets no reader in before.
+    const Database database = stat((path + "-journal").c_str(), &info) == 0 ? Database::Open(path)
+                                                                           : Database::OpenReadOnly(path);
     const DatabaseSchema& schema = SchemaOf(db);
     auto require = [&](const char* name, const char* kind) {
         if (!database.hasTable(name))

@@ -4,6 +4,7 @@
 #include "audit/store/StoreError.h"
 #include "tests/support/StoreErrorOf.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace quernal;
 using tqxtest::StoreErrorOf;
@@ -222,6 +224,32 @@ TEST(AuditDatabases, AFileThatIsNotOursIsRefusedOrNamedBySetupAndNeverWrittenTo)
         EXPECT_THAT(report.unusableDatabases[0], refusal);
         EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
     }
+}
+
+TEST(AuditDatabases, AWriterKilledBeforeItsCommitLeavesAFileThatIsCheckedAndOpenedAsItWasCommitted)
+{
+    tqxtest::TempProgramFolder folder;
+    const int childExit = tqxtest::RunInChild([&] {
+        Database log = folder.open(AuditDb::Log);
+        log.execute("PRAGMA cache_size = 4");   // so the transaction's pages reach the file before its end
+        Database::Transaction transaction(log);
+        Statement insert = log.prepare("INSERT INTO FilesDiag (Fname) VALUES (?1)");
+        for (int i = 0; i < 5000; ++i) {
+            insert.bind(1, FieldValue(std::string(300, 'a') + std::to_string(i)));
+            insert.run();
+        }
+        _exit(0);   // killed: no rollback, no commit
+        return 1;
+    });
+    ASSERT_EQ(childExit, 0);
+    ASSERT_TRUE(std::filesystem::exists(folder.file(AuditDb::Log) + "-journal")) << "the journal is left behind";
+
+    const SetupReport report = SetUpProgramFolder(folder.path(), folder.temp().path() + "share/");
+    EXPECT_TRUE(report.unusableDatabases.empty()) << report.unusableDatabases.front();
+    Database log = OpenAuditDatabase(folder.path(), AuditDb::Log);
+    Statement rows = log.prepare("SELECT count(*) FROM FilesDiag");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.columnInteger(0), 0);
 }
 
 TEST(ProgramFolderSetup, SecondRunChangesNothingAndExistingDatabasesAreNeverTouched)
