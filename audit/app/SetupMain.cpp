@@ -33,7 +33,9 @@ void PrintUsage(std::ostream& out)
            "Without options: creates the program folder of TQX 2000 PC Audit with its four\n"
            "databases and shipped files, and records it for the other programs. The folder is\n"
            "$TQX_HOME when set, else the folder recorded earlier, else $XDG_DATA_HOME/tqx/.\n"
-           "Existing databases are never changed; running it again changes nothing.\n"
+           "Existing databases are never changed; running it again changes nothing. Each one is\n"
+           "checked, and one that is damaged or was not made here is named with what to do\n"
+           "(exit code 1).\n"
            "\n"
            "--add-user and --delete-user register or remove a user who may run scans, for\n"
            "machines without a desktop (see quernal-scan). The computer id defaults to this\n"
@@ -144,10 +146,14 @@ int SetUpFolder()
         std::cout << "  copied " << name << "\n";
     if (recorded)
         std::cout << "  recorded in " << quernal::InstallIniPath() << "\n";
-    if (report.createdDatabases.empty() && report.copiedFiles.empty() && !recorded)
-        std::cout << "  already set up; nothing changed\n";
     if (!report.exposureWarning.empty())
         std::cerr << "quernal-setup: " << report.exposureWarning << "\n";
+    for (const std::string& problem : report.unusableDatabases)
+        std::cerr << "quernal-setup: " << problem << "\n";
+    if (!report.unusableDatabases.empty())
+        return 1;
+    if (report.createdDatabases.empty() && report.copiedFiles.empty() && !recorded)
+        std::cout << "  already set up; nothing changed\n";
     return 0;
 }
 

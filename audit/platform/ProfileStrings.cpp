@@ -1,6 +1,7 @@
 #include "audit/platform/ProfileStrings.h"
 
 #include "audit/detect/ByteSearch.h"
+#include "audit/platform/FolderCreation.h"
 
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ bool WriteProfileString(const std::string& iniPath, const std::string& section, 
     }
 
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path(), ignored);
+    CreateFoldersAtMost0755(std::filesystem::path(iniPath).parent_path(), ignored);
     // Written beside and renamed over, so a crash never leaves half a settings file.
     const std::string temporary = iniPath + ".new";
     {
@@ -120,6 +121,9 @@ bool WriteProfileString(const std::string& iniPath, const std::string& section, 
         if (!out.flush())
             return false;
     }
+    // Whoever may change a settings file decides what the program does: never others, whatever the umask.
+    std::filesystem::permissions(temporary, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ignored);
     std::filesystem::rename(temporary, iniPath, ignored);
     return !ignored;
 }

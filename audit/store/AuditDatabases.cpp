@@ -23,7 +23,7 @@ const char* DatabaseFileName(AuditDb db)
     return "";
 }
 
-Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
+void CheckAuditDatabase(const std::string& programFolder, AuditDb db)
 {
     const std::string path = programFolder + DatabaseFileName(db);
     struct stat info {};
@@ -31,7 +31,11 @@ Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
         throw StoreError("The database file " + path +
                          " is missing. Run quernal-setup to create the program folder and its databases.");
 
-    Database database = Database::Open(path);
+    // Read only, so that nothing is written into a file before it is known to be ours. But a
+    // journal beside it means a writer was interrupted (or is at work): only a connection that
+    // may write can roll the file back to its last commit, and SQLite lets no reader in before.
+    const Database database = stat((path + "-journal").c_str(), &info) == 0 ? Database::Open(path)
+                                                                           : Database::OpenReadOnly(path);
     const DatabaseSchema& schema = SchemaOf(db);
     auto require = [&](const char* name, const char* kind) {
         if (!database.hasTable(name))
@@ -39,11 +43,20 @@ Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
                              "\": it was not made by quernal-setup. Move it aside and run quernal-setup to "
                              "create a new one.");
     };
-    UpgradeSchema(database, db);
-    for (const TableDef& table : schema.tables)
-        require(table.name, "table");
+    // A table added later is missing from a file an earlier setup made; opening adds it.
+    for (const TableDef& table : schema.tables) {
+        if (!table.addedLater)
+            require(table.name, "table");
+    }
     for (const ViewDef& view : schema.views)
         require(view.name, "stored query");
+}
+
+Database OpenAuditDatabase(const std::string& programFolder, AuditDb db)
+{
+    CheckAuditDatabase(programFolder, db);
+    Database database = Database::Open(programFolder + DatabaseFileName(db));
+    UpgradeSchema(database, db);
     return database;
 }
 

@@ -16,12 +16,16 @@ inline constexpr AuditDb kAllAuditDbs[] = {AuditDb::Tqx, AuditDb::Log, AuditDb::
 
 const char* DatabaseFileName(AuditDb db);   // "TQX.dat", "LOG.dat", "TQXAUDIT.dat", "SysInfo.dat"
 
-// Opens one of the four files in the program folder and checks that every table and stored
-// query it must hold is there. Throws StoreError with a text for people: it names the file
-// (and the table) and says what to do, for a missing file, a missing table and a file that
-// is not a database.
-// A file made by an earlier setup gets the tables added since (ScanErrors) and exact indexes
-// for its path fields; its rows stay as they are.
+// Checks, reading only, that one of the four files in the program folder is a database made by
+// quernal-setup: every table and stored query it must hold is there, but for the tables added
+// since an earlier setup. Throws StoreError with a text for people: it names the file (and the
+// table) and says what to do, for a missing file, a missing table and a file that is not a
+// database, an empty one included.
+void CheckAuditDatabase(const std::string& programFolder, AuditDb db);
+
+// Opens one of the four files once CheckAuditDatabase has found it to be ours, and throws as
+// that does. A file made by an earlier setup gets the tables added since (ScanErrors) and
+// exact indexes for its path fields; its rows stay as they are.
 Database OpenAuditDatabase(const std::string& programFolder, AuditDb db);
 
 // The connection a scan writes through: LOG.dat, with TQXAUDIT.dat and TQX.dat attached, so

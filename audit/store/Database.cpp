@@ -4,6 +4,7 @@
 #include "audit/store/StoreError.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,25 +101,41 @@ Database::~Database()
 
 namespace {
 
-void RequireRegularFile(const std::string& path)
+// SQLite takes an empty file for an empty database and writes its own header into it on the
+// first change, so a file is opened as a database only when it already begins with that header.
+void RequireDatabaseFile(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         throw StoreError("The database file " + path + " is missing.");
     if (!S_ISREG(info.st_mode))
         throw StoreError("The database file " + path + " is not a regular file.");
+    constexpr char kHeader[] = "SQLite format 3";   // with its terminating zero, the file's first 16 bytes
+    char start[sizeof kHeader] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw StoreError(StoreFaultText(StoreFault::Other, SubjectOf(path), std::strerror(errno)));
+    const ssize_t got = ::read(fd, start, sizeof start);
+    const int readError = errno;
+    ::close(fd);
+    if (got < 0)
+        throw StoreError(StoreFaultText(StoreFault::Other, SubjectOf(path), std::strerror(readError)));
+    if (got == 0)
+        throw StoreError(StoreFaultText(StoreFault::Corrupt, SubjectOf(path), "the file is empty"));
+    if (got != static_cast<ssize_t>(sizeof start) || std::memcmp(start, kHeader, sizeof kHeader) != 0)
+        throw StoreError(StoreFaultText(StoreFault::Corrupt, SubjectOf(path), "no database header"));
 }
 
 } // namespace
 
 Database Database::Open(const std::string& path)
 {
-    RequireRegularFile(path);
+    RequireDatabaseFile(path);
 
     // Every change writes a journal beside the file: both must be writable. Said now, in those
     // words, rather than as a failed statement halfway through a run.
     if (::access(path.c_str(), W_OK) != 0 || ::access(SubjectOf(path).folder.c_str(), W_OK) != 0)
-        throw StoreError(StoreFaultText(StoreFault::NotWritable, SubjectOf(path), std::strerror(errno)));
+        throw StoreError(StoreFaultText(ClassifyStoreFault(SQLITE_READONLY, errno), SubjectOf(path), std::strerror(errno)));
 
     ConfigureLibraryOnce();
     sqlite3* db = nullptr;
@@ -133,9 +150,7 @@ Database Database::Open(const std::string& path)
 
 Database Database::OpenReadOnly(const std::string& path)
 {
-    RequireRegularFile(path);
-    if (::access(path.c_str(), R_OK) != 0)
-        throw StoreError(StoreFaultText(StoreFault::Other, SubjectOf(path), std::strerror(errno)));
+    RequireDatabaseFile(path);
     ConfigureLibraryOnce();
     sqlite3* db = nullptr;
     if (int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr); rc != SQLITE_OK)

@@ -1,5 +1,6 @@
 #include "audit/store/ProgramFolderSetup.h"
 
+#include "audit/platform/FolderCreation.h"
 #include "audit/platform/ProfileStrings.h"
 #include "audit/platform/ProgramLauncher.h"
 #include "audit/store/AuditDatabases.h"
@@ -7,6 +8,9 @@
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -44,7 +48,7 @@ void SetMode(const fs::path& path, fs::perms mode)
         throw StoreError("Cannot make " + path.string() + " private: " + error.message());
 }
 
-// Creates the program folder, and any missing folders above it with the usual modes.
+// Creates the program folder, and any missing folders above it no more open than 0755.
 // Returns true when the folder itself was made here.
 bool CreateProgramFolder(const std::string& programFolder)
 {
@@ -53,8 +57,11 @@ bool CreateProgramFolder(const std::string& programFolder)
     if (fs::is_directory(folder, error))
         return false;
     if (folder.has_parent_path())
-        fs::create_directories(folder.parent_path(), error);
-    const bool created = !error && fs::create_directory(folder, error);
+        CreateFoldersAtMost0755(folder.parent_path(), error);
+    // Made private at once: nobody else can slip a file into it before its mode is set.
+    const bool created = !error && ::mkdir(folder.c_str(), 0700) == 0;
+    if (!error && !created && errno != EEXIST)
+        error.assign(errno, std::generic_category());
     if (error || !fs::is_directory(folder))
         throw StoreError("Cannot create the program folder " + programFolder + ": " +
                          (error ? error.message() : "a file of that name is in the way"));
@@ -126,10 +133,16 @@ SetupReport SetUpProgramFolder(const std::string& programFolder, const std::stri
     std::error_code error;
     std::vector<AuditDb> missing;
     for (AuditDb db : kAllAuditDbs) {
-        if (fs::exists(fs::symlink_status(programFolder + DatabaseFileName(db), error)))
-            report.keptDatabases.push_back(DatabaseFileName(db));
-        else
+        if (!fs::exists(fs::symlink_status(programFolder + DatabaseFileName(db), error))) {
             missing.push_back(db);
+            continue;
+        }
+        report.keptDatabases.push_back(DatabaseFileName(db));
+        try {
+            CheckAuditDatabase(programFolder, db);
+        } catch (const StoreError& damage) {
+            report.unusableDatabases.push_back(damage.what());
+        }
     }
     if (!missing.empty()) {
         const std::string building = CreateBuildingFolder(programFolder);

@@ -11,7 +11,9 @@ StoreFault ClassifyStoreFault(int resultCode, int systemError)
 {
     if (systemError == ENOSPC || systemError == EDQUOT)
         return StoreFault::DiskFull;
-    if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+    if (systemError == EROFS)
+        return StoreFault::ReadOnlyFileSystem;
+    if (systemError == EACCES || systemError == EPERM)
         return StoreFault::NotWritable;
     switch (resultCode & 0xFF) {
     case SQLITE_FULL:
@@ -45,6 +47,11 @@ std::string StoreFaultText(StoreFault fault, const StoreSubject& subject, const 
             return "The program folder " + subject.folder + " is not writable by you: ask its owner for write access (" +
                    detail + ").";
         return "Cannot write " + subject.what + ": it is not writable by you. Ask its owner for write access (" +
+               detail + ").";
+    case StoreFault::ReadOnlyFileSystem:
+        // No owner can grant write access here: the whole file system refuses writes.
+        return "Cannot write " + subject.what + ": the file system of " + subject.folder +
+               " is read-only. Remount it writable, or set TQX_HOME to a program folder on a writable disk (" +
                detail + ").";
     case StoreFault::Corrupt:
         return "Cannot use " + subject.what + ": it is not a usable database (" + detail +

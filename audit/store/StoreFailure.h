@@ -9,7 +9,7 @@ struct sqlite3;
 namespace quernal {
 
 // What a failed database call means to the person who has to mend it.
-enum class StoreFault { DiskFull, Locked, NotWritable, Corrupt, Other };
+enum class StoreFault { DiskFull, Locked, NotWritable, ReadOnlyFileSystem, Corrupt, Other };
 
 // From SQLite's extended result code and the system's errno of the failed call.
 StoreFault ClassifyStoreFault(int resultCode, int systemError);

@@ -20,18 +20,34 @@ int RunUnprivileged(const std::string& tree, const std::function<int()>& body)
         if (chown(tree.c_str(), kNobody, kNobody) != 0)
             return -1;
     }
+    return RunInChild([&] {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            return 10;
+        return body();
+    });
+}
+
+int RunInChild(const std::function<int()>& body)
+{
     const pid_t child = fork();
     if (child < 0)
         return -1;
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
+    if (child == 0)
         _exit(body());
-    }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+std::string StageProgram(const std::string& program, const std::string& tree)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(tree) / "bin" / fs::path(program).filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
 }
 
 } // namespace tqxtest

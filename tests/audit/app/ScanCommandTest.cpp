@@ -39,6 +39,7 @@ protected:
     tqxtest::TempProgramFolder folder;
     std::string data = folder.temp().path() + "data/";
     tqxtest::ScopedEnv code{"TQX_AUTH_CODE", "code42"};
+    std::string program = QUERNAL_SCAN;   // a staged copy for runs as another user
 
     void SetUp() override
     {
@@ -51,7 +52,7 @@ protected:
 
     tqxtest::CommandOutcome scan(std::vector<std::string> arguments)
     {
-        return tqxtest::RunCommand(QUERNAL_SCAN, arguments);
+        return tqxtest::RunCommand(program, arguments);
     }
 };
 
@@ -93,6 +94,7 @@ TEST_F(ScanCommandTest, OnlyThePathDecidesBetweenAFileAndAFolderRun)
     folder.temp().write("data/report.doc", "Format(x, \"Short Date\")\n");
     folder.temp().write("data/sub/report.doc", "nothing\n");
     folder.temp().write("data/.profile.bak", "Format(x, \"Short Date\")\n");
+    folder.temp().write("data/.bashrc", "Format(x, \"Short Date\")\n");
     folder.temp().write("data/caf\xe9.txt", "Format(x, \"Short Date\")\n");
     struct Case {
         std::vector<std::string> arguments;
@@ -102,6 +104,7 @@ TEST_F(ScanCommandTest, OnlyThePathDecidesBetweenAFileAndAFolderRun)
         {{"--pattern", "report.doc", data}, {data + "report.doc", data + "sub/report.doc"}},
         {{"--pattern", "x?.doc", data}, {}},
         {{data + ".profile.bak"}, {data + ".profile.bak"}},
+        {{data + ".bashrc"}, {data + ".bashrc"}},   // typed in the pattern box, this name would be a pattern
         {{data + "caf\xe9.txt"}, {data + "caf\\u00e9.txt"}},
     };
     for (const Case& c : cases) {
@@ -196,6 +199,7 @@ TEST_F(ScanCommandTest, UnreadableFilesAndFoldersArePrintedRecordedAndEndWithExi
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     ASSERT_EQ(chmod((data + "closed").c_str(), 0), 0);
     // Root reads everything: the command runs as an unprivileged user from a child process.
+    program = tqxtest::StageProgram(QUERNAL_SCAN, folder.temp().path());
     const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
         const tqxtest::CommandOutcome outcome = scan({"--user", "ann", "--computer", "pc1", data});
         if (outcome.exitCode != 3)
@@ -363,6 +367,7 @@ TEST_F(ScanCommandTest, AnyNumberOfJobsGivesTheSameLinesAndRowsForOneSeed)
         std::string seed;
     };
     const Run runs[] = {{"1", "7"}, {"4", "7"}, {"4", "8"}};
+    program = tqxtest::StageProgram(QUERNAL_SCAN, folder.temp().path());
     const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
         for (std::size_t i = 0; i < homes.size(); ++i) {
             setenv("TQX_HOME", homes[i].c_str(), 1);

@@ -63,6 +63,23 @@ TEST_F(SetupCommandTest, WarnsOnceAboutAnExistingFolderOthersCanReadAndLeavesIts
     EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0755));
 }
 
+TEST_F(SetupCommandTest, AnEmptyDatabaseIsNamedWithWhatToDoAndNothingIsWrittenIntoIt)
+{
+    ASSERT_EQ(RunSetup({}).exitCode, 0);
+    std::filesystem::resize_file(folder + "LOG.dat", 0);
+
+    tqxtest::CommandOutcome checked = RunSetup({});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_NE(checked.out.find("quernal-setup: Cannot use the database file " + folder + "LOG.dat"), std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("Move it aside and run quernal-setup"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("nothing changed"), std::string::npos) << checked.out;
+
+    tqxtest::ScopedEnv code("TQX_AUTH_CODE", "x1");
+    EXPECT_EQ(RunSetup({"--add-user", "ann"}).exitCode, 1);
+    EXPECT_EQ(std::filesystem::file_size(folder + "LOG.dat"), 0u);
+}
+
 TEST_F(SetupCommandTest, MaintainsUsersWithTheCodeFromTheEnvironmentOnly)
 {
     ASSERT_EQ(RunSetup({}).exitCode, 0);

@@ -4,6 +4,7 @@
 #include "audit/store/StoreError.h"
 #include "tests/support/StoreErrorOf.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace quernal;
 using tqxtest::StoreErrorOf;
@@ -170,6 +172,84 @@ TEST(AuditDatabases, OpeningNeverCreatesAFile)
     tqxtest::TempFolder empty;
     EXPECT_THROW(OpenAuditDatabase(empty.path(), AuditDb::Log), StoreError);
     EXPECT_FALSE(std::filesystem::exists(empty.path() + "LOG.dat"));
+}
+
+// What a damaged or foreign LOG.dat can be, each made from the folder's own LOG.dat path.
+struct ForeignLog {
+    const char* name;
+    std::function<void(const tqxtest::TempProgramFolder&)> make;
+    const char* said;   // in the refusal, beside the file's path and the remedy
+};
+
+const ForeignLog kForeignLogs[] = {
+    {"an empty file",
+     [](const tqxtest::TempProgramFolder& folder) { std::ofstream(folder.file(AuditDb::Log), std::ios::trunc); },
+     "the file is empty"},
+    {"random bytes",
+     [](const tqxtest::TempProgramFolder& folder) {
+         std::string bytes;
+         for (unsigned i = 0; i < 8192; ++i)
+             bytes += static_cast<char>((i * 2654435761u) >> 13);
+         std::ofstream(folder.file(AuditDb::Log), std::ios::trunc | std::ios::binary) << bytes;
+     },
+     "no database header"},
+    {"another program's database",
+     [](const tqxtest::TempProgramFolder& folder) {
+         std::filesystem::remove(folder.file(AuditDb::Log));
+         Database::Create(folder.file(AuditDb::Log)).execute("CREATE TABLE Notes (Text TEXT)");
+     },
+     "has no table \"Log\""},
+    {"a dropped table",
+     [](const tqxtest::TempProgramFolder& folder) { folder.open(AuditDb::Log).execute("DROP TABLE FilesDiag"); },
+     "has no table \"FilesDiag\""},
+};
+
+TEST(AuditDatabases, AFileThatIsNotOursIsRefusedOrNamedBySetupAndNeverWrittenTo)
+{
+    for (const ForeignLog& foreign : kForeignLogs) {
+        SCOPED_TRACE(foreign.name);
+        tqxtest::TempProgramFolder folder;
+        foreign.make(folder);
+        const std::string before = tqxtest::ReadFile(folder.file(AuditDb::Log));
+        const auto refusal = AllOf(HasSubstr(folder.file(AuditDb::Log)), HasSubstr(foreign.said),
+                                   HasSubstr("Move it aside and run quernal-setup"));
+        EXPECT_THAT(StoreErrorOf([&] { OpenAuditDatabase(folder.path(), AuditDb::Log); }), refusal);
+        EXPECT_THAT(StoreErrorOf([&] { OpenScanDatabases(folder.path()); }), refusal);
+
+        // A file an earlier setup made lacks the tables added since; it is ours all the same.
+        folder.open(AuditDb::TqxAudit).execute("DROP TABLE FleetSentKeys");
+        const SetupReport report = SetUpProgramFolder(folder.path(), folder.temp().path() + "share/");
+        EXPECT_EQ(report.keptDatabases.size(), 4u);
+        ASSERT_EQ(report.unusableDatabases.size(), 1u);
+        EXPECT_THAT(report.unusableDatabases[0], refusal);
+        EXPECT_TRUE(tqxtest::ReadFile(folder.file(AuditDb::Log)) == before) << "the file is left exactly as it was";
+    }
+}
+
+TEST(AuditDatabases, AWriterKilledBeforeItsCommitLeavesAFileThatIsCheckedAndOpenedAsItWasCommitted)
+{
+    tqxtest::TempProgramFolder folder;
+    const int childExit = tqxtest::RunInChild([&] {
+        Database log = folder.open(AuditDb::Log);
+        log.execute("PRAGMA cache_size = 4");   // so the transaction's pages reach the file before its end
+        Database::Transaction transaction(log);
+        Statement insert = log.prepare("INSERT INTO FilesDiag (Fname) VALUES (?1)");
+        for (int i = 0; i < 5000; ++i) {
+            insert.bind(1, FieldValue(std::string(300, 'a') + std::to_string(i)));
+            insert.run();
+        }
+        _exit(0);   // killed: no rollback, no commit
+        return 1;
+    });
+    ASSERT_EQ(childExit, 0);
+    ASSERT_TRUE(std::filesystem::exists(folder.file(AuditDb::Log) + "-journal")) << "the journal is left behind";
+
+    const SetupReport report = SetUpProgramFolder(folder.path(), folder.temp().path() + "share/");
+    EXPECT_TRUE(report.unusableDatabases.empty()) << report.unusableDatabases.front();
+    Database log = OpenAuditDatabase(folder.path(), AuditDb::Log);
+    Statement rows = log.prepare("SELECT count(*) FROM FilesDiag");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.columnInteger(0), 0);
 }
 
 TEST(ProgramFolderSetup, SecondRunChangesNothingAndExistingDatabasesAreNeverTouched)

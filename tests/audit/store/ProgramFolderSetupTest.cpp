@@ -31,19 +31,25 @@ private:
     mode_t m_old;
 };
 
-TEST(ProgramFolderModes, ANewFolderIsPrivateWhateverTheUmask)
+TEST(ProgramFolderModes, ANewFolderIsPrivateAndNothingMadeIsOpenToOthersWhateverTheUmask)
 {
+    tqxtest::ScopedEnv home("TQX_HOME", nullptr);
     for (mode_t mask : {mode_t(022), mode_t(000), mode_t(002), mode_t(077)}) {
         SCOPED_TRACE("umask " + std::to_string(mask));
         tqxtest::TempFolder temp;
+        tqxtest::ScopedEnv config("XDG_CONFIG_HOME", (temp.path() + "config/user").c_str());
         const std::string folder = temp.path() + "home/data/tqx/";
         SetupReport report;
         {
             ScopedUmask scoped(mask);
             report = SetUpProgramFolder(folder, temp.path() + "share/");
+            ASSERT_TRUE(RecordProgramFolder(folder));
         }
         EXPECT_EQ(ModeOf(folder), 0700u);
-        EXPECT_EQ(ModeOf(temp.path() + "home/data"), 0777u & ~mask) << "folders above it keep the usual modes";
+        for (const char* above : {"home", "home/data", "config", "config/user", "config/user/tqx"})
+            EXPECT_EQ(ModeOf(temp.path() + above), 0755u & ~mask) << above << ": no more open than 0755";
+        EXPECT_EQ(ModeOf(temp.path() + "config/user/tqx/install.ini"), 0644u & ~mask)
+            << "nobody else may point the programs at another folder";
         ASSERT_EQ(report.createdDatabases.size(), 4u);
         for (AuditDb db : kAllAuditDbs)
             EXPECT_EQ(ModeOf(folder + DatabaseFileName(db)), 0600u) << DatabaseFileName(db);
