@@ -19,11 +19,8 @@ struct ReportPageHeading {
 // A4 in the template's orientation, with margins that every printer can print.
 void SetReportPageLayout(const ReportTemplate& report, QPagedPaintDevice& device);
 
-// Paints the report page by page onto the device (a printer, a preview's printer or a PDF
-// writer) from the rows as they are read: each page gets the header, the column headings of
-// the section under way and "Page n of m"; rows are one line high with their text cut to the
-// column, so the rows are laid out once to count the pages and once more to paint them.
-// Returns the number of pages. Throws ReportError or StoreError when a source cannot be read.
+// Paints the whole report onto the device (a printer or a PDF writer) from the rows as they are
+// read, laid out by ReportPages. Returns the number of pages. Throws ReportError or StoreError when a source cannot be read.
 int RenderReport(const ReportTemplate& report, ReportData& data, const ReportPageHeading& heading,
                  QPagedPaintDevice& device);
 
