@@ -36,15 +36,19 @@ int RenderReport(const ReportTemplate& report, ReportData& data, const ReportPag
     return pages.count();
 }
 
+void PaintPicture(QPainter& painter, const QImage& picture, const QSizeF& page)
+{
+    const QSizeF fitted = QSizeF(picture.size()).scaled(page, Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF((page.width() - fitted.width()) / 2, 0), fitted), picture);
+}
+
 void RenderPicture(const QImage& picture, QPagedPaintDevice& device)
 {
     QPainter painter;
     if (!painter.begin(&device))
         throw ReportError("The picture cannot be printed: the printer or the PDF file cannot be opened.");
-    const QSizeF page(device.width(), device.height());
-    const QSizeF fitted = QSizeF(picture.size()).scaled(page, Qt::KeepAspectRatio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF((page.width() - fitted.width()) / 2, 0), fitted), picture);
+    PaintPicture(painter, picture, QSizeF(device.width(), device.height()));
     painter.end();
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QImage;
+class QPainter;
+class QSizeF;
 class QPagedPaintDevice;
 
 namespace quernal {
@@ -23,6 +25,9 @@ void SetReportPageLayout(const ReportTemplate& report, QPagedPaintDevice& device
 // read, laid out by ReportPages. Returns the number of pages. Throws ReportError or StoreError when a source cannot be read.
 int RenderReport(const ReportTemplate& report, ReportData& data, const ReportPageHeading& heading,
                  QPagedPaintDevice& device);
+
+// The picture as large as fits into a page of that size (its paint area), its proportions kept.
+void PaintPicture(QPainter& painter, const QImage& picture, const QSizeF& page);
 
 // One page holding the picture as large as fits, its proportions kept.
 void RenderPicture(const QImage& picture, QPagedPaintDevice& device);
