@@ -2,6 +2,7 @@
 #include "audit/ui/ReportPreview.h"
 #include "tests/support/GuiApplication.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -18,11 +19,11 @@ namespace {
 
 class ReportPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override { tqxtest::GuiApplication(); }
 
     // Shows the preview without a modal loop and lets it paint what is in view.
     static void paintView(ReportPreview& preview) { preview.pages().viewport()->grab(); }
 
+    QApplication& application = tqxtest::GuiApplication();   // before the printer
     QPrinter printer{QPrinter::HighResolution};
     std::set<int> painted;
 };
