@@ -5,6 +5,7 @@
 #include "tests/support/TempProgramFolder.h"
 
 #include <QPieSeries>
+#include <QTableView>
 
 namespace quernal {
 namespace {
@@ -52,6 +53,44 @@ TEST_F(GraphAndGridTest, AListTooLongToCountQuicklyGrowsAsItIsFetched)
     EXPECT_EQ(model.index(300, 1).data().toString(), "300");
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "First");
     model.clear();
+}
+
+TEST_F(GraphAndGridTest, AReadThatFailsWhileTheGridPaintsEmptiesItAndTellsTheStoresTextOnce)
+{
+    tqxtest::TempProgramFolder folder;
+    {
+        Database audit = folder.open(AuditDb::TqxAudit);
+        Database::Transaction batch(audit);
+        Statement insert = audit.prepare("INSERT INTO FileComp (PathName, Hex) VALUES (?1, '10')");
+        for (int i = 0; i < 3 * QueryGridModel::kChunkRows; ++i)
+            insert.bindAll({FieldValue("/f" + std::to_string(i))}).run();
+        batch.commit();
+    }
+    Database reading = folder.open(AuditDb::TqxAudit);
+    DataSource offsets(reading, "SELECT PathName, Hex FROM FileComp");
+    QTableView view;
+    auto* model = new QueryGridModel(&view);
+    view.setModel(model);
+    model->show(offsets);
+    view.resize(400, 300);
+    view.grab();
+    ASSERT_EQ(model->index(0, 0).data().toString(), "/f0");
+    model->releaseRead();
+
+    // Damaged under the grid: the rows further down can no longer be read.
+    folder.open(AuditDb::TqxAudit).execute("DROP TABLE FileComp");
+    view.scrollToBottom();
+    view.grab();
+    view.grab();
+    EXPECT_TRUE(boxes().boxes().empty()) << "a box was shown while the grid painted";
+    processEvents();
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_NE(boxes().boxes()[0].text.indexOf(QString::fromStdString(folder.file(AuditDb::TqxAudit))), -1)
+        << boxes().boxes()[0].text.toStdString();
+    EXPECT_EQ(model->rowCount(), 0);
+    view.grab();
+    processEvents();
+    EXPECT_EQ(boxes().boxes().size(), 1u);
 }
 
 } // namespace
