@@ -541,7 +541,7 @@ void FrmMain::OnPageChanged(int page)
     case kCheckFilesPage:
         SetCleanDatabaseVisible(false);
         emit CheckFilesPageOpened();
-        ShowAuthorisation();
+        connect(ShowAuthorisation(), &FrmAuth::loginCancelled, this, [this] { m_tabs->setCurrentIndex(kAuditPage); });
         break;
     case kAuditPage:
     case kSystemPage:
@@ -708,7 +708,7 @@ void FrmMain::OnCompanyClicked(QListWidgetItem* item)
     SetColumnShares(*m_grids[0], 0.75);
 }
 
-void FrmMain::ShowAuthorisation()
+FrmAuth* FrmMain::ShowAuthorisation()
 {
     // The dialog is a window of its own (it must stay usable while this one is disabled), so
     // this window ends it when it goes.
@@ -719,8 +719,8 @@ void FrmMain::ShowAuthorisation()
         if (historyFull)
             SetCleanDatabaseVisible(true);
     });
-    connect(dialog, &FrmAuth::loginCancelled, this, [this] { m_tabs->setCurrentIndex(kAuditPage); });
     dialog->show();
+    return dialog;
 }
 
 void FrmMain::SetCleanDatabaseVisible(bool visible)
@@ -786,6 +786,12 @@ void FrmMain::CleanOnRequest()
     if (m_checkFilesPage->runInProgress()) {
         MessageBox::show("The database cannot be cleaned while files are being checked.",
                          this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
+        return;
+    }
+    if (!m_identity.authorised()) {
+        // Cleaning destroys the audit trail that the login protects: whoever cleans logs in
+        // first, as whoever checks files does. Asked again once the login dialog has gone.
+        connect(ShowAuthorisation(), &FrmAuth::loginAccepted, this, &FrmMain::CleanOnRequest, Qt::QueuedConnection);
         return;
     }
     // Cleaning cannot be undone: Enter alone must not do it.

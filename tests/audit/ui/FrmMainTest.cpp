@@ -656,6 +656,40 @@ TEST_F(FrmMainAuthorisationTest, BelowTheThresholdTheButtonStaysHiddenButTheMenu
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 0);
 }
 
+TEST_F(FrmMainAuthorisationTest, CleaningWithoutALoginAsksForItFirstAndACancelCleansNothing)
+{
+    fillHistory(20);
+    folder.open(AuditDb::TqxAudit).execute("INSERT INTO FileInfo (PathName) VALUES ('/f')");
+    const auto window = start();
+    auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
+    tabs->setCurrentIndex(FrmMain::kSystemPage);
+    ASSERT_TRUE(window->mnuCleanDB()->isEnabled());
+
+    window->mnuCleanDB()->trigger();
+    processEvents();
+    EXPECT_TRUE(boxes().boxes().empty()) << boxes().boxes()[0].text.toStdString();
+    FrmAuth* dialog = window->authorisationDialog();
+    ASSERT_NE(dialog, nullptr);
+    find<QPushButton>(dialog, "Command2")->click();
+    processEvents();
+    EXPECT_TRUE(boxes().boxes().empty());
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 20);
+    EXPECT_EQ(tabs->currentIndex(), FrmMain::kSystemPage) << "a cancelled login for cleaning moved the page";
+
+    window->mnuCleanDB()->trigger();
+    dialog = window->authorisationDialog();
+    ASSERT_NE(dialog, nullptr);
+    find<QLineEdit>(dialog, "Text1")->setText("ann");
+    find<QLineEdit>(dialog, "Text2")->setText("secret1");
+    boxes().setNextAnswer(Answer::Yes);
+    find<QPushButton>(dialog, "Command1")->click();
+    processEvents();
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, "Are you sure you want to clean TQX 2000 database?");
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+    EXPECT_EQ(window->identity().CurrentUserID, "ANN");
+}
+
 TEST_F(FrmMainAuthorisationTest, CleaningIsRefusedWhileARunWrites)
 {
     const std::string data = folder.temp().path() + "data/";
