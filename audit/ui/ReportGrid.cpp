@@ -92,8 +92,16 @@ int ReportGrid::roomForColumns() const
     return std::max(room, 0);
 }
 
+void ReportGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_widthRule)
+        m_widthRule();
+}
+
 void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
 {
+    m_widthRule = [this, widths] { setColumnWidthsInTwips(widths); };
     const QHeaderView& header = *m_view->horizontalHeader();
     const int columns = std::min(static_cast<int>(widths.size()), m_model->columnCount());
     int others = 0;
@@ -110,6 +118,7 @@ void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
 
 void ReportGrid::shareWidth(int columns)
 {
+    m_widthRule = [this, columns] { shareWidth(columns); };
     const int room = roomForColumns();
     for (int column = 0; column < std::min(columns, m_model->columnCount()); ++column)
         m_view->setColumnWidth(column, room / columns);
@@ -117,6 +126,7 @@ void ReportGrid::shareWidth(int columns)
 
 void ReportGrid::fitCaptionsFirstColumnWide()
 {
+    m_widthRule = [this] { fitCaptionsFirstColumnWide(); };
     const QHeaderView& header = *m_view->horizontalHeader();
     int others = 0;
     for (int column = 1; column < m_model->columnCount(); ++column) {
