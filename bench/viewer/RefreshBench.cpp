@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr int kProcesses = 500;
@@ -72,6 +74,25 @@ void BM_ExpandAll(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "&Collapse" after "&Expand": every node closed again, with the whole tree open and shown.
+void BM_CollapseAllAfterExpand(benchmark::State& state)
+{
+    tasklens::ProcFsSource source(FakeProcRoot());
+    tasklens::test::RecordingMessageBox boxes;
+    tasklens::FrmLens window(source, boxes, [] { return tasklens::HostVersion {tasklens::HostVersion::Platform::Linux, 0, 0, "bench"}; });
+    window.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.Refresh();
+        window.Tree()->SetAllExpanded(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        window.Tree()->SetAllExpanded(false);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CollapseAllAfterExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
