@@ -32,7 +32,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -342,6 +344,11 @@ QWidget* FrmMain::buildRemedialPage()
     // An entry wider than the list brings up the horizontal scroll bar.
     m_list3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list3, &QListWidget::itemClicked, this, &FrmMain::OnCompanyClicked);
+    // The arrow keys pick a company as a click does; a click itself comes as itemClicked.
+    connect(m_list3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        if (current && QGuiApplication::mouseButtons() == Qt::NoButton)
+            OnCompanyClicked(current);
+    });
     QTableView* dbGrid1 = Grid("DBGrid1", page);
     auto* company = new QVBoxLayout;
     company->setSpacing(0);
@@ -477,6 +484,8 @@ void FrmMain::BindDataSources()
 
 void FrmMain::FillOwnerList()
 {
+    // Filling shows the first company's files itself.
+    const QSignalBlocker quiet(m_list3);
     quernal::FillOwnerList(*m_data9, *m_list3, *m_gridModels[0]);
 }
 

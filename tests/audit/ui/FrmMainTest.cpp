@@ -371,6 +371,17 @@ TEST_F(FrmMainTest, TheOwnerListPutsUnknownLastAndTheGridShowsTheFirstCompanysFi
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "/a/1.exe");
     EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "2A");
+
+    // The keyboard picks a company as a click does.
+    list3->setFocus();
+    list3->setCurrentRow(0);
+    QTest::keyClick(list3, Qt::Key_Down);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "/b/1.exe");
+    // Unknown lists files of a known product or that claim ownership: none here.
+    QTest::keyClick(list3, Qt::Key_End);
+    EXPECT_EQ(list3->currentItem()->text(), "Unknown");
+    EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 
 TEST_F(FrmMainTest, WithoutShortDatesTheOwnerListKeepsWhatItHad)
