@@ -592,10 +592,12 @@ bool FrmMain::ShowGrid(int number, DataSource& source)
 
 void FrmMain::SetColumnShares(QTableView& grid, double firstShare)
 {
+    // A heading is never cut: its own width is the least a column gets.
     const int width = grid.viewport()->width();
-    const int first = static_cast<int>(std::lround(width * firstShare));
+    const QHeaderView& header = *grid.horizontalHeader();
+    const int first = std::max(static_cast<int>(std::lround(width * firstShare)), header.sectionSizeHint(0));
     grid.setColumnWidth(0, first);
-    grid.setColumnWidth(1, width - first);
+    grid.setColumnWidth(1, std::max(width - first, header.sectionSizeHint(1)));
 }
 
 void FrmMain::OpenApplicationPage()

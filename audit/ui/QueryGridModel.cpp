@@ -112,7 +112,9 @@ int QueryGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant QueryGridModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !m_window || index.row() >= m_rows || m_readFailed)
+    // The tip holds the whole text of a cell cut to its column.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || !m_window ||
+        index.row() >= m_rows || m_readFailed)
         return {};
     const Chunk& rows = chunk(index.row() / kChunkRows);
     const auto offset = static_cast<std::size_t>(index.row() % kChunkRows);

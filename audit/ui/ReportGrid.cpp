@@ -120,8 +120,9 @@ void ReportGrid::shareWidth(int columns)
 {
     m_widthRule = [this, columns] { shareWidth(columns); };
     const int room = roomForColumns();
+    const QHeaderView& header = *m_view->horizontalHeader();
     for (int column = 0; column < std::min(columns, m_model->columnCount()); ++column)
-        m_view->setColumnWidth(column, room / columns);
+        m_view->setColumnWidth(column, std::max(room / columns, header.sectionSizeHint(column)));
 }
 
 void ReportGrid::fitCaptionsFirstColumnWide()

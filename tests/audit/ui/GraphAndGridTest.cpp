@@ -1,10 +1,12 @@
 #include "audit/store/DataSource.h"
 #include "audit/ui/Graph.h"
 #include "audit/ui/QueryGridModel.h"
+#include "audit/ui/ReportGrid.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QPieSeries>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace quernal {
@@ -91,6 +93,26 @@ TEST_F(GraphAndGridTest, AReadThatFailsWhileTheGridPaintsEmptiesItAndTellsTheSto
     view.grab();
     processEvents();
     EXPECT_EQ(boxes().boxes().size(), 1u);
+}
+
+TEST_F(GraphAndGridTest, ACutCellKeepsItsWholeTextAsATipAndNoHeadingIsCut)
+{
+    tqxtest::TempProgramFolder folder;
+    Database audit = folder.open(AuditDb::TqxAudit);
+    const std::string path = "/home/user/projects/a-long-folder-name/another-long-folder-name/file.dll";
+    audit.execute(("INSERT INTO FileInfo (PathName, CompName) VALUES ('" + path + "', 'Acme')").c_str());
+    DataSource files(audit, "SELECT PathName AS [The Name Of Each File], CompName AS [Company Of The File] FROM FileInfo");
+    ReportGrid grid("DBGrid6", nullptr);
+    grid.resize(150, 200);
+    grid.show(files);
+    grid.QWidget::show();
+    grid.shareWidth(2);
+    const QModelIndex cell = grid.model().index(0, 0);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), path);
+    for (int column = 0; column < 2; ++column) {
+        EXPECT_GE(grid.view().columnWidth(column), grid.view().horizontalHeader()->sectionSizeHint(column))
+            << "column " << column;
+    }
 }
 
 } // namespace
