@@ -14,6 +14,7 @@
 #include "audit/ui/CheckFilesStartUp.h"
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/Graph.h"
+#include "audit/ui/HelpKey.h"
 #include "audit/ui/HelpWindow.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
@@ -26,13 +27,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QMenuBar>
@@ -45,6 +46,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace quernal {
@@ -165,6 +168,8 @@ void FrmMain::buildMenus()
     QAction* about = help->addAction("&About");
     about->setObjectName("About");
     connect(about, &QAction::triggered, this, &FrmMain::ShowAbout);
+    new HelpKey(QString::fromStdString(m_programFolder) + "ZEZIREZ.HLP",
+                [this](const QWidget& window) { return HelpTopicOf(window); }, *this);
 }
 
 void FrmMain::buildPages()
@@ -872,6 +877,23 @@ void FrmMain::PrintTemplate(const QString& templateName)
     const QString error = m_printer->PrintTemplate(templateName, "tqxaudit.dat");
     if (!error.isEmpty())
         MessageBox::show(MessageBox::Box{QString(), MessageBox::Icon::Critical, MessageBox::Buttons::Ok, error}, this);
+}
+
+QString FrmMain::HelpTopicOf(const QWidget& window) const
+{
+    static const QString kPageTopics[] = {"page-audit",       "page-system",           "page-error2004",
+                                          "page-check-files", "page-application-audit", "page-file-information",
+                                          "page-summary",     "page-remedial",          "page-next-step"};
+    static const std::map<QString, QString> kWindowTopics = {
+        {"FrmRep", "report-window"}, {"ReportPreview", "printing"},   {"FrmAuth", "login"},
+        {"FrmSummary", "dlg-results"}, {"FrmUnreadable", "dlg-unreadable"}, {"FrmInfo", "dlg-file-information"},
+        {"FrmAbout", "dlg-about"}};
+    if (&window == this) {
+        const int page = m_tabs->currentIndex();
+        return page >= 0 && page < static_cast<int>(std::size(kPageTopics)) ? kPageTopics[page] : "contents";
+    }
+    const auto topic = kWindowTopics.find(window.objectName());
+    return topic != kWindowTopics.end() ? topic->second : QStringLiteral("contents");
 }
 
 void FrmMain::OnContents()

@@ -459,6 +459,30 @@ FrmAbout* OpenAbout(FrmMain& window)
     return nullptr;
 }
 
+TEST_F(FrmMainTest, F1OpensTheHelpAtThePageOrWindowThatHasTheFocus)
+{
+    folder.temp().write("tqx/ZEZIREZ.HLP", "<html><body><h2 id=\"contents\">Contents</h2>"
+                                           "<h3 id=\"page-system\">System</h3><h3 id=\"dlg-about\">About</h3>"
+                                           "</body></html>\n");
+    const auto window = start();
+    auto shownTopic = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<HelpWindow*>(top); help && help->isVisible())
+                return find<QTextBrowser>(help, "HelpText")->source().fragment();
+        return QString("(no help)");
+    };
+    find<QTabWidget>(window.get(), "SSTab1")->setCurrentIndex(FrmMain::kSystemPage);
+    QTest::keyClick(find<QTabWidget>(window.get(), "SSTab1"), Qt::Key_F1);
+    EXPECT_EQ(shownTopic(), "page-system");
+
+    find<QAction>(window.get(), "About")->trigger();
+    FrmAbout* about = OpenAbout(*window);
+    ASSERT_NE(about, nullptr);
+    QTest::keyClick(about, Qt::Key_F1);
+    EXPECT_EQ(shownTopic(), "dlg-about");
+    EXPECT_TRUE(boxes().boxes().empty());
+}
+
 TEST_F(FrmMainTest, TheAboutBoxOpensModelessFromTheMenuAndTheNextStepPage)
 {
     const auto window = start();
