@@ -86,17 +86,21 @@ int ReportGrid::roomForColumns() const
 {
     // Laid out first, so that a grid shown a moment ago has its width.
     layout()->activate();
-    int room = m_view->width() - 2 * m_view->frameWidth() - m_view->verticalHeader()->sizeHint().width();
-    if (!m_view->verticalScrollBar()->isVisible())
-        room -= m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    // The vertical scroll bar takes its width from the columns whether it shows already or
+    // comes with the rows.
+    const int room = m_view->width() - 2 * m_view->frameWidth() - m_view->verticalHeader()->sizeHint().width() -
+                     m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     return std::max(room, 0);
 }
 
 void ReportGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_widthRule)
-        m_widthRule();
+    // Once the view has settled at its new size, its scroll bars included.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_widthRule)
+            m_widthRule();
+    }, Qt::QueuedConnection);
 }
 
 void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
