@@ -30,6 +30,11 @@ int ReportRun::print(QPagedPaintDevice& device, const ReportPageHeading& heading
     return RenderReport(m_template, m_data, heading, device);
 }
 
+ReportPages ReportRun::layOut(const QPaintDevice& device, const ReportPageHeading& heading)
+{
+    return ReportPages(m_template, m_data, heading, device);
+}
+
 ReportPageHeading HeadingForThisPc()
 {
     return {QString::fromStdString(LinuxSystemValues().ComputerName()),

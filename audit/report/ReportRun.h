@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/report/ReportPages.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportTemplate.h"
 #include "audit/report/SqliteReportData.h"
@@ -8,6 +9,7 @@
 #include <string>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace quernal {
 
@@ -29,6 +31,10 @@ public:
     // Paints the report onto the device, whose page layout the caller has set (SetReportPageLayout,
     // or as the user changed it in the preview); returns the page count.
     int print(QPagedPaintDevice& device, const ReportPageHeading& heading);
+
+    // The report laid out for the device's pages, to paint a page at a time; it reads this
+    // run's data, so it must not outlive the run.
+    ReportPages layOut(const QPaintDevice& device, const ReportPageHeading& heading);
 
 private:
     ReportTemplate m_template;

@@ -219,6 +219,11 @@ ReportTemplate ParseReportTemplate(const std::string& text, const std::string& p
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
+        if (line.size() > kLongestTemplateLine)
+            throw ReportError(TemplateLineError(path, number,
+                                                "the line is " + std::to_string(line.size()) +
+                                                    " bytes long; a line holds at most " +
+                                                    std::to_string(kLongestTemplateLine)));
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
@@ -235,6 +240,9 @@ ReportTemplate LoadReportTemplate(const std::string& path)
         file.open(path, std::ios::binary);
     if (!file.is_open())
         throw ReportError("The report template " + path + " is missing or cannot be read.");
+    if (const auto size = std::filesystem::file_size(path, error); !error && size > kLargestTemplate)
+        throw ReportError("The report template " + path + " is " + std::to_string(size) +
+                          " bytes long; a template holds at most " + std::to_string(kLargestTemplate) + " bytes.");
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())

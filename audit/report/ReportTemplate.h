@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,11 +56,17 @@ struct ReportTemplate {
     std::vector<TemplateSection> sections;
 };
 
+// A template is a page of text; far larger ones are mistakes or attacks, and a title of
+// megabytes would be measured and cut on every page it heads.
+constexpr std::size_t kLargestTemplate = 1024 * 1024;
+constexpr std::size_t kLongestTemplateLine = 4096;
+
 // Reads a template's text. Throws ReportError naming the path and the line for an unknown
-// keyword, a malformed line, a missing title, data file or section, or a section without columns.
+// keyword, a malformed line, a line longer than kLongestTemplateLine, a missing title, data file or section, or a section without columns.
 ReportTemplate ParseReportTemplate(const std::string& text, const std::string& path);
 
-// The same from the file; a missing or unreadable file is a ReportError naming it.
+// The same from the file; a missing or unreadable file, or one larger than kLargestTemplate,
+// is a ReportError naming it.
 ReportTemplate LoadReportTemplate(const std::string& path);
 
 // "<path>, line <n>: <what>", the form of every error about a template's content.

@@ -6,28 +6,33 @@
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/AuditQueries.h"
 #include "audit/store/QueryWindow.h"
+#include "audit/store/StoreError.h"
 
 #include <string_view>
+#include <vector>
 
 namespace quernal {
 
 namespace {
 
+// Each query with the tables and views it reads, so that a data file lacking one is told by
+// name instead of by the query's text.
 struct CatalogueEntry {
     const char* name;
     const char* const* sql;
+    std::vector<const char*> reads;
 };
 
 const CatalogueEntry kCatalogue[] = {
-    {"AllApplications", &kAllApplicationsQuery},
-    {"ApplicationsWithShortDates", &kApplicationsWithShortDatesQuery},
-    {"FileInformation", &kFileInformationQuery},
-    {"UserFiles", &kUserFilesQuery},
-    {"ApplicationFiles", &kApplicationFilesQuery},
-    {"RemediableFiles", &kRemediableFilesQuery},
-    {"CompanyOffsets", &kCompanyOffsetsQuery},
-    {"FleetVendors", &kFleetVendorsQuery},
-    {"FleetTotals", &kFleetTotalsQuery},
+    {"AllApplications", &kAllApplicationsQuery, {"FileInfo"}},
+    {"ApplicationsWithShortDates", &kApplicationsWithShortDatesQuery, {"FileInfo"}},
+    {"FileInformation", &kFileInformationQuery, {"FileInfo"}},
+    {"UserFiles", &kUserFilesQuery, {"FileInfo"}},
+    {"ApplicationFiles", &kApplicationFilesQuery, {"FileInfo"}},
+    {"RemediableFiles", &kRemediableFilesQuery, {"FileComp", "FileInfo"}},
+    {"CompanyOffsets", &kCompanyOffsetsQuery, {"FileComp", "FileInfo"}},
+    {"FleetVendors", &kFleetVendorsQuery, {"QCompList_SDates", "FileInfo"}},
+    {"FleetTotals", &kFleetTotalsQuery, {"FileInfo"}},
 };
 
 class SqliteReportRows : public ReportRows {
@@ -58,12 +63,12 @@ private:
 };
 
 // The report queries a template may name as a source, by their names ("FileInformation",
-// "RemediableFiles", ...): the SQL text, or nullptr for any other name. Case is ignored.
-const char* CatalogueQueryNamed(std::string_view name)
+// "RemediableFiles", ...), or nullptr for any other name. Case is ignored.
+const CatalogueEntry* CatalogueQueryNamed(std::string_view name)
 {
     for (const CatalogueEntry& entry : kCatalogue) {
         if (SameFieldName(entry.name, name))
-            return *entry.sql;
+            return &entry;
     }
     return nullptr;
 }
@@ -76,14 +81,20 @@ std::unique_ptr<ReportRows> SqliteReportData::open(const ReportTemplate& report,
     // (the order of its rows' ids, as its grid shows it), since its indexes must not decide.
     std::string from;
     std::string lastOrder;
-    if (const char* query = CatalogueQueryNamed(section.source)) {
+    if (const CatalogueEntry* query = CatalogueQueryNamed(section.source)) {
         // Every report query reads the audit database; on another file it could not run.
         const std::string audit = DatabaseFileName(AuditDb::TqxAudit);
         const std::string& path = m_db->path();
         if (path.size() < audit.size() + 1 || path.compare(path.size() - audit.size() - 1, std::string::npos, "/" + audit) != 0)
             throw ReportError(TemplateLineError(report.path, section.sourceLine,
                                                 "the report query " + section.source + " reads " + audit + ", not " + path));
-        from = "(" + std::string(query) + ") AS Source";
+        for (const char* table : query->reads) {
+            if (!m_db->hasTable(table))
+                throw ReportError(TemplateLineError(report.path, section.sourceLine,
+                                                    "the report query " + section.source + " reads the table " +
+                                                        table + ", which " + path + " lacks"));
+        }
+        from = "(" + std::string(*query->sql) + ") AS Source";
     } else {
         Statement table = m_db->prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view')"
                                         " AND name = ?1 COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -99,10 +110,15 @@ std::unique_ptr<ReportRows> SqliteReportData::open(const ReportTemplate& report,
     }
 
     std::vector<std::string> sourceColumns;
-    {
+    try {
         Statement shape = m_db->prepare("SELECT * FROM " + from);
         for (int column = 0; column < shape.columnCount(); ++column)
             sourceColumns.push_back(shape.columnName(column));
+    } catch (const StoreError&) {
+        // The store's text quotes the statement, which tells a reader of the report nothing.
+        throw ReportError(TemplateLineError(report.path, section.sourceLine,
+                                            "the source " + section.source + " cannot be read from " + m_db->path() +
+                                                ": a table or field it needs is missing or damaged"));
     }
     SectionSelect select = ResolveSectionSelect(section, SourceColumnResolver(report, section, sourceColumns, ""));
     std::vector<std::string> order = select.order;

@@ -230,6 +230,9 @@ void CheckFilesPage::BuildControls()
     LstForm1_Results->setObjectName("LstForm1_Results");
     LstForm2_Results = new QListWidget(this);
     LstForm2_Results->setObjectName("LstForm2_Results");
+    // Paths that share a long folder differ at their end: cut in the middle, they stay apart.
+    for (QListWidget* results : {LstForm1_Results, LstForm2_Results})
+        results->setTextElideMode(Qt::ElideMiddle);
     Command2 = new QPushButton("Check more files", this);
     Command2->setObjectName("Command2");
     Command1 = new QPushButton("Diagnostic Results", this);
@@ -848,6 +851,7 @@ void CheckFilesPage::OnDiagnosticResults()
 void CheckFilesPage::AddResult(QListWidget& list, const std::string& displayPath, const std::string& realPath)
 {
     auto* item = new QListWidgetItem(Shown(displayPath), &list);
+    item->setToolTip(item->text());
     item->setData(kRealPathRole, QByteArray::fromStdString(realPath));
 }
 

@@ -14,6 +14,7 @@
 #include "audit/ui/CheckFilesStartUp.h"
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/Graph.h"
+#include "audit/ui/HelpKey.h"
 #include "audit/ui/HelpWindow.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -43,6 +46,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace quernal {
@@ -163,6 +168,8 @@ void FrmMain::buildMenus()
     QAction* about = help->addAction("&About");
     about->setObjectName("About");
     connect(about, &QAction::triggered, this, &FrmMain::ShowAbout);
+    new HelpKey(QString::fromStdString(m_programFolder) + "ZEZIREZ.HLP",
+                [this](const QWidget& window) { return HelpTopicOf(window); }, *this);
 }
 
 void FrmMain::buildPages()
@@ -342,6 +349,11 @@ QWidget* FrmMain::buildRemedialPage()
     // An entry wider than the list brings up the horizontal scroll bar.
     m_list3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list3, &QListWidget::itemClicked, this, &FrmMain::OnCompanyClicked);
+    // The arrow keys pick a company as a click does; a click itself comes as itemClicked.
+    connect(m_list3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        if (current && QGuiApplication::mouseButtons() == Qt::NoButton)
+            OnCompanyClicked(current);
+    });
     QTableView* dbGrid1 = Grid("DBGrid1", page);
     auto* company = new QVBoxLayout;
     company->setSpacing(0);
@@ -477,6 +489,8 @@ void FrmMain::BindDataSources()
 
 void FrmMain::FillOwnerList()
 {
+    // Filling shows the first company's files itself.
+    const QSignalBlocker quiet(m_list3);
     quernal::FillOwnerList(*m_data9, *m_list3, *m_gridModels[0]);
 }
 
@@ -541,7 +555,7 @@ void FrmMain::OnPageChanged(int page)
     case kCheckFilesPage:
         SetCleanDatabaseVisible(false);
         emit CheckFilesPageOpened();
-        ShowAuthorisation();
+        connect(ShowAuthorisation(), &FrmAuth::loginCancelled, this, [this] { m_tabs->setCurrentIndex(kAuditPage); });
         break;
     case kAuditPage:
     case kSystemPage:
@@ -583,10 +597,12 @@ bool FrmMain::ShowGrid(int number, DataSource& source)
 
 void FrmMain::SetColumnShares(QTableView& grid, double firstShare)
 {
+    // A heading is never cut: its own width is the least a column gets.
     const int width = grid.viewport()->width();
-    const int first = static_cast<int>(std::lround(width * firstShare));
+    const QHeaderView& header = *grid.horizontalHeader();
+    const int first = std::max(static_cast<int>(std::lround(width * firstShare)), header.sectionSizeHint(0));
     grid.setColumnWidth(0, first);
-    grid.setColumnWidth(1, width - first);
+    grid.setColumnWidth(1, std::max(width - first, header.sectionSizeHint(1)));
 }
 
 void FrmMain::OpenApplicationPage()
@@ -708,7 +724,7 @@ void FrmMain::OnCompanyClicked(QListWidgetItem* item)
     SetColumnShares(*m_grids[0], 0.75);
 }
 
-void FrmMain::ShowAuthorisation()
+FrmAuth* FrmMain::ShowAuthorisation()
 {
     // The dialog is a window of its own (it must stay usable while this one is disabled), so
     // this window ends it when it goes.
@@ -719,8 +735,8 @@ void FrmMain::ShowAuthorisation()
         if (historyFull)
             SetCleanDatabaseVisible(true);
     });
-    connect(dialog, &FrmAuth::loginCancelled, this, [this] { m_tabs->setCurrentIndex(kAuditPage); });
     dialog->show();
+    return dialog;
 }
 
 void FrmMain::SetCleanDatabaseVisible(bool visible)
@@ -786,6 +802,12 @@ void FrmMain::CleanOnRequest()
     if (m_checkFilesPage->runInProgress()) {
         MessageBox::show("The database cannot be cleaned while files are being checked.",
                          this, MessageBox::Buttons::Ok, MessageBox::Icon::Information);
+        return;
+    }
+    if (!m_identity.authorised()) {
+        // Cleaning destroys the audit trail that the login protects: whoever cleans logs in
+        // first, as whoever checks files does. Asked again once the login dialog has gone.
+        connect(ShowAuthorisation(), &FrmAuth::loginAccepted, this, &FrmMain::CleanOnRequest, Qt::QueuedConnection);
         return;
     }
     // Cleaning cannot be undone: Enter alone must not do it.
@@ -855,6 +877,23 @@ void FrmMain::PrintTemplate(const QString& templateName)
     const QString error = m_printer->PrintTemplate(templateName, "tqxaudit.dat");
     if (!error.isEmpty())
         MessageBox::show(MessageBox::Box{QString(), MessageBox::Icon::Critical, MessageBox::Buttons::Ok, error}, this);
+}
+
+QString FrmMain::HelpTopicOf(const QWidget& window) const
+{
+    static const QString kPageTopics[] = {"page-audit",       "page-system",           "page-error2004",
+                                          "page-check-files", "page-application-audit", "page-file-information",
+                                          "page-summary",     "page-remedial",          "page-next-step"};
+    static const std::map<QString, QString> kWindowTopics = {
+        {"FrmRep", "report-window"}, {"ReportPreview", "printing"},   {"FrmAuth", "login"},
+        {"FrmSummary", "dlg-results"}, {"FrmUnreadable", "dlg-unreadable"}, {"FrmInfo", "dlg-file-information"},
+        {"FrmAbout", "dlg-about"}};
+    if (&window == this) {
+        const int page = m_tabs->currentIndex();
+        return page >= 0 && page < static_cast<int>(std::size(kPageTopics)) ? kPageTopics[page] : "contents";
+    }
+    const auto topic = kWindowTopics.find(window.objectName());
+    return topic != kWindowTopics.end() ? topic->second : QStringLiteral("contents");
 }
 
 void FrmMain::OnContents()

@@ -145,7 +145,10 @@ private:
     // query cannot be run.
     bool ShowGrid(int number, DataSource& source);
     void SetColumnShares(QTableView& grid, double firstShare);
-    void ShowAuthorisation();
+    // Shows the login dialog; a login with a full history offers cleaning.
+    FrmAuth* ShowAuthorisation();
+    // The help topic of a window of the program: a page of this one, or a dialog's or window's own.
+    QString HelpTopicOf(const QWidget& window) const;
     void OnUpdateShortDate();
     void OnReports();
     // Runs a template of the program folder on TQXAUDIT.dat; an error shows without a title.

@@ -36,6 +36,8 @@ const QString kLicenceCaption = "Software licence audit";
 
 // The window's layout, in twips of its inside.
 constexpr int kGridLeft = 150;
+// The layout is made for desktops from this size on; a smaller window would cut it off.
+constexpr QSize kSmallestDesktop(1024, 700);
 constexpr int kBackdropTop = 720;
 constexpr int kBackdropHeight = 1125;
 constexpr int kFirstRowTop = 800;
@@ -218,12 +220,27 @@ void FrmRep::Load()
 
 void FrmRep::PlaceWindow()
 {
-    // The whole screen but its panels, the title bar included, and 50 twips less high.
+    // The whole screen but its panels, the title bar included, and 50 twips less high; never
+    // smaller than that on the smallest desktop the layout is made for, unless the screen is.
     const QScreen* screen = m_main.screen() ? m_main.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    resize(area.width(), area.height() - titleBar - TwipsToPixelsY(50, this));
+    const int belowTitle = titleBar + TwipsToPixelsY(50, this);
+    setMinimumSize(std::min(kSmallestDesktop.width(), area.width()),
+                   std::min(kSmallestDesktop.height(), area.height()) - belowTitle);
+    resize(area.width(), area.height() - belowTitle);
     move(area.topLeft());
+}
+
+void FrmRep::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout follows the window once it has one (Load places it first).
+    if (!m_log)
+        return;
+    LayOut();
+    PlacePanels();
+    m_label1->move((width() - m_label1->width()) / 2, m_label1->y());
 }
 
 void FrmRep::LayOut()
@@ -233,7 +250,8 @@ void FrmRep::LayOut()
 
     const int gridHeight = ReportGridHeight(height);
     m_gridHeightTwips = gridHeight;
-    PlaceGrid(*m_dbGrid1);
+    for (ReportGrid* grid : {m_dbGrid1, m_dbGrid5, m_dbGrid6})
+        PlaceGrid(*grid);
     const int rowTop = ReportButtonRowTop(gridHeight);
 
     const int step = (width - 1200 - 7825) / 3 + 1985;
@@ -330,7 +348,6 @@ void FrmRep::ShowView(View view)
     switch (view) {
     case View::DiagnosedFiles:
         ShowHeading("List of files diagnosed with short dates");
-        PlaceGrid(*m_dbGrid1);
         ShowArea(m_dbGrid1);
         BindDiagnosedFiles(*m_data1);
         if (ShowRows(*m_dbGrid1, *m_data1))
@@ -338,7 +355,6 @@ void FrmRep::ShowView(View view)
         break;
     case View::ScannedFiles:
         ShowHeading("List of all files scanned");
-        PlaceGrid(*m_dbGrid5);
         ShowArea(m_dbGrid5);
         BindScannedFiles(*m_data5);
         if (ShowRows(*m_dbGrid5, *m_data5))
@@ -381,7 +397,6 @@ void FrmRep::ShowView(View view)
 
 void FrmRep::ShowAuditView(const char* printAudit, void (*bind)(DataSource&), const QString& caption)
 {
-    PlaceGrid(*m_dbGrid6);
     ShowArea(m_dbGrid6);
     bind(*m_data6);
     m_dbGrid6->setCaption(caption);

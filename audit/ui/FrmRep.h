@@ -48,6 +48,9 @@ public:
     // Ends every open read of the grids, so that a scan run's writes are not held back.
     void releaseReads();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildControls();
     void PlaceWindow();

@@ -2,39 +2,40 @@
 
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
+#include "audit/ui/ReportPreview.h"
 #include "audit/ui/Twips.h"
 
 #include <QGuiApplication>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QWidget>
 
 #include <exception>
+#include <malloc.h>
 #include <functional>
 
 namespace quernal {
 
 namespace {
 
-// Shows the preview, painting through paint whenever it asks; a failure while painting
-// (a data file that went away) is returned as the text to show.
-QString ShowPreview(QPrinter& printer, const QString& title, const std::function<void(QPrinter&)>& paint)
+// Shows the preview of pageCount pages; a failure while painting or printing (a data file
+// that went away) is returned as the text to show.
+QString ShowPreview(QPrinter& printer, const QString& title, int pageCount, PreviewPageView::PaintPage paintPage,
+                    std::function<void(QPrinter&)> printAll)
 {
-    QString failure;
-    QPrintPreviewDialog dialog(&printer);
+    ReportPreview dialog(printer, pageCount, std::move(paintPage), std::move(printAll));
     dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        try {
-            paint(*target);
-        } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
-        }
-    });
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog.setGeometry(ReportPreviewGeometry(*screen));
     dialog.exec();
-    return failure;
+    return dialog.failure();
+}
+
+// The pages the preview held were large blocks that the allocator keeps for the process once
+// freed; a preview of a long report should not leave the program that much larger.
+void ReleaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace
@@ -43,14 +44,27 @@ PreviewReportPrinter::PreviewReportPrinter(std::string programFolder) : m_progra
 
 QString PreviewReportPrinter::PrintTemplate(const QString& templateName, const QString& dataFile)
 {
+    const QString failure = PreviewTemplate(templateName.toStdString(), dataFile.toStdString());
+    ReleaseFreedMemory();
+    return failure;
+}
+
+QString PreviewReportPrinter::PreviewTemplate(const std::string& templateName, const std::string& dataFile)
+{
     try {
-        ReportRun run(m_programFolder, templateName.toStdString(), dataFile.toStdString());
+        ReportRun run(m_programFolder, templateName, dataFile);
         run.check();
         QPrinter printer(QPrinter::HighResolution);
         SetReportPageLayout(run.reportTemplate(), printer);
         const ReportPageHeading heading = HeadingForThisPc();
-        return ShowPreview(printer, QString::fromStdString(run.reportTemplate().title),
-                           [&](QPrinter& target) { run.print(target, heading); });
+        ReportPages pages = run.layOut(printer, heading);
+        return ShowPreview(
+            printer, QString::fromStdString(run.reportTemplate().title), pages.count(),
+            [&](QPainter& painter, int page) { pages.paint(painter, page, page, [] {}); },
+            [&](QPrinter& target) {
+                // The print dialog may have turned or resized the page: laid out again for it.
+                run.print(target, heading);
+            });
     } catch (const std::exception& error) {
         return QString::fromStdString(error.what());
     }
@@ -61,9 +75,12 @@ QString PreviewReportPrinter::PrintPicture(QWidget& widget)
     const QImage picture = widget.grab().toImage();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(picture.width() > picture.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
     try {
-        return ShowPreview(printer, widget.window()->windowTitle(),
-                           [&](QPrinter& target) { RenderPicture(picture, target); });
+        return ShowPreview(
+            printer, widget.window()->windowTitle(), 1,
+            [&](QPainter& painter, int) { PaintPicture(painter, picture, page); },
+            [&](QPrinter& target) { RenderPicture(picture, target); });
     } catch (const std::exception& error) {
         return QString::fromStdString(error.what());
     }

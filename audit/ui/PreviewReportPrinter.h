@@ -21,6 +21,8 @@ public:
     QString PrintPicture(QWidget& widget) override;
 
 private:
+    QString PreviewTemplate(const std::string& templateName, const std::string& dataFile);
+
     std::string m_programFolder;
 };
 

@@ -1,6 +1,10 @@
 #include "audit/ui/QueryGridModel.h"
 
 #include "audit/store/DataSource.h"
+#include "audit/store/StoreError.h"
+#include "audit/ui/MessageBox.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +36,7 @@ void QueryGridModel::show(const DataSource& source)
     beginResetModel();
     m_chunks.clear();
     m_chunksByAge.clear();
+    m_readFailed = false;
     m_window = std::make_unique<QueryWindow>(source.database(), source.recordSource(), source.recordSourceValues());
     if (const auto rows = m_window->countWithin(kCountBudget)) {
         m_rows = static_cast<int>(std::min<std::size_t>(*rows, static_cast<std::size_t>(INT_MAX)));
@@ -62,15 +67,37 @@ void QueryGridModel::releaseRead()
 
 const QueryGridModel::Chunk& QueryGridModel::chunk(int number) const
 {
+    static const Chunk kNoRows;
     if (const auto found = m_chunks.find(number); found != m_chunks.end())
         return found->second;
+    if (m_readFailed)
+        return kNoRows;
+    Chunk rows;
+    try {
+        rows = m_window->read(static_cast<std::size_t>(number) * kChunkRows, kChunkRows);
+    } catch (const StoreError& error) {
+        ReadFailed(QString::fromStdString(error.what()));
+        return kNoRows;
+    }
     if (m_chunks.size() >= kChunksKept) {
         m_chunks.erase(m_chunksByAge.front());
         m_chunksByAge.pop_front();
     }
     m_chunksByAge.push_back(number);
     m_idleRead.start();
-    return m_chunks[number] = m_window->read(static_cast<std::size_t>(number) * kChunkRows, kChunkRows);
+    return m_chunks[number] = std::move(rows);
+}
+
+void QueryGridModel::ReadFailed(const QString& message) const
+{
+    // Rows are read while the grid paints, where nothing above could catch the error: the grid
+    // empties and tells it once, after the painting, until its page shows it again.
+    m_readFailed = true;
+    QMetaObject::invokeMethod(const_cast<QueryGridModel*>(this), [this, message] {
+        auto* self = const_cast<QueryGridModel*>(this);
+        self->clear();
+        MessageBox::show(message, qobject_cast<QWidget*>(self->QObject::parent()));
+    }, Qt::QueuedConnection);
 }
 
 int QueryGridModel::rowCount(const QModelIndex& parent) const
@@ -85,7 +112,9 @@ int QueryGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant QueryGridModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !m_window || index.row() >= m_rows)
+    // The tip holds the whole text of a cell cut to its column.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || !m_window ||
+        index.row() >= m_rows || m_readFailed)
         return {};
     const Chunk& rows = chunk(index.row() / kChunkRows);
     const auto offset = static_cast<std::size_t>(index.row() % kChunkRows);
@@ -111,15 +140,17 @@ QVariant QueryGridModel::headerData(int section, Qt::Orientation orientation, in
 
 bool QueryGridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_allCounted;
+    return !parent.isValid() && !m_allCounted && !m_readFailed;
 }
 
 void QueryGridModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_allCounted)
+    if (parent.isValid() || m_allCounted || m_readFailed)
         return;
     const int number = m_rows / kChunkRows;
     const Chunk& rows = chunk(number);
+    if (m_readFailed)
+        return;
     const int added = static_cast<int>(rows.size()) - m_rows % kChunkRows;
     if (rows.size() < static_cast<std::size_t>(kChunkRows))
         m_allCounted = true;

@@ -27,7 +27,9 @@ public:
     explicit QueryGridModel(QObject* parent = nullptr);
     ~QueryGridModel() override;
 
-    // Shows the rows of the source's record source; the source itself is not refreshed.
+    // Shows the rows of the source's record source; the source itself is not refreshed. A read
+    // that fails later (a database locked too long, or damaged while the grid scrolls) empties
+    // the grid and shows the store's text once, over the grid.
     void show(const DataSource& source);
     // No columns and no rows.
     void clear();
@@ -48,10 +50,12 @@ public:
 private:
     using Chunk = std::vector<QueryWindow::Row>;
     const Chunk& chunk(int number) const;
+    void ReadFailed(const QString& message) const;
 
     std::unique_ptr<QueryWindow> m_window;
     int m_rows = 0;
     bool m_allCounted = true;
+    mutable bool m_readFailed = false;
     mutable std::map<int, Chunk> m_chunks;
     mutable std::deque<int> m_chunksByAge;
     mutable QTimer m_idleRead;

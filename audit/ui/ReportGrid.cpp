@@ -86,14 +86,26 @@ int ReportGrid::roomForColumns() const
 {
     // Laid out first, so that a grid shown a moment ago has its width.
     layout()->activate();
-    int room = m_view->width() - 2 * m_view->frameWidth() - m_view->verticalHeader()->sizeHint().width();
-    if (!m_view->verticalScrollBar()->isVisible())
-        room -= m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    // The vertical scroll bar takes its width from the columns whether it shows already or
+    // comes with the rows.
+    const int room = m_view->width() - 2 * m_view->frameWidth() - m_view->verticalHeader()->sizeHint().width() -
+                     m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     return std::max(room, 0);
+}
+
+void ReportGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Once the view has settled at its new size, its scroll bars included.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_widthRule)
+            m_widthRule();
+    }, Qt::QueuedConnection);
 }
 
 void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
 {
+    m_widthRule = [this, widths] { setColumnWidthsInTwips(widths); };
     const QHeaderView& header = *m_view->horizontalHeader();
     const int columns = std::min(static_cast<int>(widths.size()), m_model->columnCount());
     int others = 0;
@@ -110,13 +122,16 @@ void ReportGrid::setColumnWidthsInTwips(const std::vector<int>& widths)
 
 void ReportGrid::shareWidth(int columns)
 {
+    m_widthRule = [this, columns] { shareWidth(columns); };
     const int room = roomForColumns();
+    const QHeaderView& header = *m_view->horizontalHeader();
     for (int column = 0; column < std::min(columns, m_model->columnCount()); ++column)
-        m_view->setColumnWidth(column, room / columns);
+        m_view->setColumnWidth(column, std::max(room / columns, header.sectionSizeHint(column)));
 }
 
 void ReportGrid::fitCaptionsFirstColumnWide()
 {
+    m_widthRule = [this] { fitCaptionsFirstColumnWide(); };
     const QHeaderView& header = *m_view->horizontalHeader();
     int others = 0;
     for (int column = 1; column < m_model->columnCount(); ++column) {

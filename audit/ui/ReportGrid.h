@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QLabel;
 class QTableView;
 
@@ -30,6 +33,8 @@ public:
     void moveToFirstRow();
     void moveToLastRow();
 
+    // The column rules below are applied again whenever the grid changes its size.
+
     // Column widths in twips, as far as the grid has columns; a column is never narrower
     // than its caption, and the first one takes the room the others leave.
     void setColumnWidthsInTwips(const std::vector<int>& widths);
@@ -38,12 +43,16 @@ public:
     // Each column as wide as its caption, the first taking whatever room is left.
     void fitCaptionsFirstColumnWide();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     int roomForColumns() const;
 
     QLabel* m_caption = nullptr;
     QTableView* m_view = nullptr;
     QueryGridModel* m_model = nullptr;
+    std::function<void()> m_widthRule;
 };
 
 } // namespace quernal

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr int kProcesses = 500;
@@ -57,8 +59,9 @@ void BM_RefreshTree(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshTree)->Unit(benchmark::kMillisecond);
 
-// "&Expand" after a refresh: every leaf is made and every node opened.
-void BM_ExpandAll(benchmark::State& state)
+// "&Expand" after a refresh (every leaf made and every node opened), or "&Collapse" after
+// that (every node closed again while the whole open tree is shown).
+void SwitchWholeTree(benchmark::State& state, bool collapse)
 {
     tasklens::ProcFsSource source(FakeProcRoot());
     tasklens::test::RecordingMessageBox boxes;
@@ -67,11 +70,27 @@ void BM_ExpandAll(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         window.Refresh();
+        if (collapse) {
+            window.Tree()->SetAllExpanded(true);
+            QCoreApplication::processEvents();
+        }
         state.ResumeTiming();
-        window.Tree()->SetAllExpanded(true);
+        window.Tree()->SetAllExpanded(!collapse);
+        QCoreApplication::processEvents();
     }
 }
+
+void BM_ExpandAll(benchmark::State& state)
+{
+    SwitchWholeTree(state, false);
+}
 BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CollapseAllAfterExpand(benchmark::State& state)
+{
+    SwitchWholeTree(state, true);
+}
+BENCHMARK(BM_CollapseAllAfterExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

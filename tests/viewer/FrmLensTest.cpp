@@ -225,6 +225,39 @@ TEST_F(FrmLensTest, AProcessEndingDuringTheRefreshKeepsItsEmptyBranches)
     EXPECT_TRUE(Rows(Control<QTreeWidget>(*window, "ListView1")).isEmpty());
 }
 
+TEST_F(FrmLensTest, RefreshKeepsTheChosenNodeWhereItStillExistsAndShowsItsDetailsAgain)
+{
+    ProcFsSource source(m_proc.path());
+    const auto window = OpenWindow(source);
+    LensTreeView* tree = window->Tree();
+    QTreeWidget* listView = Control<QTreeWidget>(*window, "ListView1");
+    QLabel* path = Control<QLabel>(*window, "Label9");
+
+    // Beta's process node: after Alpha ends, Beta is the first process and its keys change.
+    window->NodeClick(tree->Node("P 2"));
+    ASSERT_EQ(path->text(), "/usr/bin/beta");
+    std::filesystem::remove_all(m_proc.path() + "100");
+    window->Refresh();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(LensTreeView::KeyOf(tree->currentItem()), "P 1");
+    EXPECT_EQ(path->text(), "/usr/bin/beta");
+    EXPECT_TRUE(Rows(listView).contains("Process ID | C8")) << Rows(listView).join("\n").toStdString();
+
+    // A node further down: Gamma's thread list, found again by its texts.
+    window->NodeClick(tree->Node("T 2"));
+    const QString threads = path->text();
+    window->Refresh();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(path->text(), threads);
+    EXPECT_EQ(Rows(listView).size(), 3);
+
+    // Gone: nothing of it stays on show.
+    std::filesystem::remove_all(m_proc.path() + "300");
+    window->Refresh();
+    EXPECT_TRUE(Rows(listView).isEmpty());
+    EXPECT_TRUE(path->text().isEmpty());
+}
+
 TEST_F(FrmLensTest, AProcessNotOursToReadShowsItsThreadsOnly)
 {
     FakeProcess theirs = TypicalProcess(400, "/usr/bin/theirs", 2, 2);

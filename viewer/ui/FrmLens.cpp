@@ -159,6 +159,7 @@ void FrmLens::ApplyNtLayout()
 void FrmLens::Refresh()
 {
     const WaitCursor hourglass;
+    const TreePlace chosen = PlaceOf(m_treeView1->currentItem());
     m_treeView1->RemoveAllNodes();
     const HostVersion host = m_hostVersion();
     const int code = GetWinVersion(host);
@@ -171,7 +172,54 @@ void FrmLens::Refresh()
     } else {
         m_boxes.Show(this, QString(), "Operating system not recognized!", MessageBox::Icon::Critical);
     }
+    ShowPlaceAgain(chosen);
     m_treeView1->setFocus();
+}
+
+FrmLens::TreePlace FrmLens::PlaceOf(const QTreeWidgetItem* item) const
+{
+    // Node keys number the processes in the order of the listing, which changes as processes
+    // come and go: the process is found again by its id, the rest by the texts below it.
+    TreePlace place;
+    for (; item && item->parent(); item = item->parent())
+        place.texts.prepend(item->text(0));
+    if (!item)
+        return place;
+    const QListWidgetItem* entry = m_list1->item(m_treeView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)));
+    if (entry)
+        place.pid = entry->text();
+    return place;
+}
+
+void FrmLens::ShowPlaceAgain(const TreePlace& place)
+{
+    QTreeWidgetItem* found = nullptr;
+    if (!place.pid.isEmpty()) {
+        const QList<QListWidgetItem*> entries = m_list1->findItems(place.pid, Qt::MatchExactly);
+        if (!entries.isEmpty())
+            found = m_treeView1->topLevelItem(m_list1->row(entries.front()));
+    }
+    for (const QString& text : place.texts) {
+        if (!found)
+            break;
+        m_treeView1->EnsureLeaves(found);
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; i < found->childCount() && !child; ++i) {
+            if (found->child(i)->text(0) == text)
+                child = found->child(i);
+        }
+        found = child;
+    }
+    if (!found) {
+        // What was shown is gone: its details must not stay as if it still ran.
+        m_listView1->clear();
+        m_label9->clear();
+        return;
+    }
+    for (QTreeWidgetItem* parent = found->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    m_treeView1->scrollToItem(found);
+    NodeClick(found);
 }
 
 int FrmLens::BuildToolhelpTree(QListWidget* list)

@@ -57,6 +57,15 @@ private:
     void DrawExeIcon(const QString& path);
     void ExpandAll(bool expanded);
 
+    // A node as a refresh finds it again: its process's id and the texts from there down.
+    struct TreePlace {
+        QString pid;
+        QStringList texts;
+    };
+    TreePlace PlaceOf(const QTreeWidgetItem* item) const;
+    // Makes the node current again and shows its details, or clears the details when it is gone.
+    void ShowPlaceAgain(const TreePlace& place);
+
     ProcessSource& m_source;
     MessageBox& m_boxes;
     HostVersionSource m_hostVersion;

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -149,6 +150,14 @@ void LensTreeView::SetAllExpanded(bool expanded)
     // Every node must exist before the collection is walked.
     while (!m_pendingLeaves.isEmpty())
         EnsureLeaves(m_pendingLeaves.begin().key());
+    // The images change while only the top of the tree is shown: each change of a shown row
+    // makes the view measure its rows again. For the same reason the view's own signal per
+    // closed node is held back (its image is set below, with every other): each would change
+    // an image while the rows of the whole open tree are still laid out, minutes in all.
+    {
+        const QSignalBlocker quiet(this);
+        collapseAll();
+    }
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         if (expanded)
             OnExpanded(*it);
@@ -158,8 +167,6 @@ void LensTreeView::SetAllExpanded(bool expanded)
     // One pass of the view instead of one layout per node.
     if (expanded)
         expandAll();
-    else
-        collapseAll();
 }
 
 void LensTreeView::keyPressEvent(QKeyEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,59 @@ TEST_F(ReportRenderTest, EveryPageRepeatsTheHeadingsAndCountsItselfOfTheWhole)
     EXPECT_EQ(next, kRows);
     EXPECT_NE(text.back().find("Short date entries: 2600"), std::string::npos);
     EXPECT_EQ(Occurrences(text.front(), "Short date entries"), 0u);
+}
+
+// A preview paints the pages it shows, each on its own: every page, and every run of pages,
+// painted alone must be the page of the whole report, through group changes, continued groups,
+// stretches of rows, totals and sections that start on a new page or on the page under way.
+TEST_F(ReportRenderTest, APagePaintedAloneIsThatPageOfTheWholeReport)
+{
+    {
+        Database audit = folder.open(AuditDb::TqxAudit);
+        Database::Transaction batch(audit);
+        for (int company = 0; company < 7; ++company) {
+            for (int file = 0; file < 9 + company * 3; ++file) {
+                std::vector<std::string> offsets;
+                for (int offset = 0; offset < 1 + (file + company) % 17; ++offset)
+                    offsets.push_back(std::to_string(offset));
+                fileRecord(audit, "/opt/c" + std::to_string(company) + "/f" + std::to_string(file),
+                           "Company " + std::to_string(company), offsets);
+            }
+        }
+        batch.commit();
+    }
+    const std::string templatePath = folder.temp().write(
+        "mixed.rpt", "title \"Mixed\"\ndata tqxaudit.dat\n"
+                     "section table \"Offsets\"\nsource CompanyOffsets\ncolumn File F 5 path\ncolumn Hex H\n"
+                     "group \"Company Name\" \"Company: \"\ntotal Offsets\n"
+                     "section record \"First file\"\nsource FileInformation\ncolumn \"File Name\" Name\n"
+                     "column \"File Size\" Size\n"
+                     "section table \"Files\"\nsource FileInformation\ncolumn \"File Name\" Name\ntotal Files\n");
+    int pages = 0;
+    const std::vector<std::string> whole = render(templatePath, &pages);
+    ASSERT_GT(pages, 15);
+    ASSERT_GE(Occurrences(whole[0] + whole[1], "(continued)"), 1u);
+
+    ReportRun run(folder.path(), templatePath, {});
+    const std::string pdfPath = folder.temp().path() + "part.pdf";
+    auto paintAlone = [&](int first, int last) {
+        {
+            QPdfWriter pdf(QString::fromStdString(pdfPath));
+            SetReportPageLayout(run.reportTemplate(), pdf);
+            ReportPages laid = run.layOut(pdf, kHeading);
+            EXPECT_EQ(laid.count(), pages);
+            QPainter painter(&pdf);
+            laid.paint(painter, first, last, [&] { pdf.newPage(); });
+        }
+        return tqxtest::PdfPages(pdfPath);
+    };
+    for (int page = 1; page <= pages; ++page) {
+        const std::vector<std::string> alone = paintAlone(page, page);
+        ASSERT_EQ(alone.size(), 1u) << "page " << page;
+        EXPECT_EQ(alone[0], whole[page - 1]) << "page " << page;
+    }
+    const std::vector<std::string> run3 = paintAlone(pages - 2, pages + 5);
+    EXPECT_EQ(run3, std::vector<std::string>(whole.end() - 3, whole.end()));
 }
 
 TEST_F(ReportRenderTest, TheCompanyReportGroupsOffsetsUnderEachCompanyOnce)

@@ -4,6 +4,7 @@
 #include "audit/report/ReportTemplate.h"
 #include "audit/report/SqliteReportData.h"
 #include "audit/store/StoreError.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,8 @@ TEST(ReportTemplateTest, ABrokenTemplateNamesTheFileTheLineAndTheFault)
         {std::string(kHead) + section + "group Fname\ngroup User_ID\n", "line 7: the section is grouped already"},
         {std::string(kHead) + "orientation sideways\n" + section, "line 3: the orientation is portrait or landscape"},
         {std::string(kHead) + section + "total\n", "line 6: expected total CAPTION"},
+        {std::string(kHead) + "# " + std::string(4095, 'x') + "\n" + section,
+         "line 3: the line is 4097 bytes long; a line holds at most 4096"},
     };
     for (const Case& c : cases) {
         const std::string message = ParseError(c.text);
@@ -121,7 +124,7 @@ TEST(ReportTemplateTest, ABrokenTemplateNamesTheFileTheLineAndTheFault)
     }
 }
 
-TEST(ReportTemplateTest, AMissingTemplateIsNamed)
+TEST(ReportTemplateTest, AMissingOrOversizedTemplateIsNamed)
 {
     try {
         LoadReportTemplate("/nonexistent/qn1.rpt");
@@ -129,6 +132,22 @@ TEST(ReportTemplateTest, AMissingTemplateIsNamed)
     } catch (const ReportError& error) {
         EXPECT_STREQ(error.what(), "The report template /nonexistent/qn1.rpt is missing or cannot be read.");
     }
+
+    // Short lines all, so that only the size can refuse it.
+    tqxtest::TempFolder temp;
+    std::string text = std::string(kHead) + "section table\nsource FileLog\ncolumn Fname File\n";
+    while (text.size() <= kLargestTemplate)
+        text += "# a comment line of an oversized template\n";
+    const std::string path = temp.write("big.rpt", text);
+    try {
+        LoadReportTemplate(path);
+        FAIL() << "a template of " << text.size() << " bytes loaded";
+    } catch (const ReportError& error) {
+        EXPECT_EQ(std::string(error.what()), "The report template " + path + " is " + std::to_string(text.size()) +
+                                                 " bytes long; a template holds at most 1048576 bytes.");
+    }
+    text.resize(text.rfind("# a comment"));
+    EXPECT_NO_THROW(LoadReportTemplate(temp.write("big.rpt", text)));
 }
 
 TEST(ReportDataFileTest, OnlyTheFourDatabasesAreNamedWhateverTheirCase)
@@ -196,6 +215,36 @@ TEST_F(ReportSourceTest, SourcesAndFieldsThatTheDataFileLacksAreRefusedAtTheirLi
     // Field and table names are matched without regard to case, as SQL matches them.
     EXPECT_EQ(runError("section table\nsource filelog\ncolumn FNAME F\norder date_time desc\n"), "(ran)");
     EXPECT_TRUE(folder.open(AuditDb::Log).hasTable("Log")) << "a source name reached the SQL";
+}
+
+TEST_F(ReportSourceTest, ATableAReportQueryNeedsIsNamedWithTheDataFileNeverWithTheQuery)
+{
+    const std::string path = folder.temp().write(
+        "t.rpt", "title T\ndata tqxaudit.dat\nsection table\nsource CompanyOffsets\ncolumn File F\n");
+    struct Case {
+        const char* damage;
+        const char* before;   // the message up to the data file's path
+        const char* after;
+    };
+    const Case cases[] = {
+        {"DROP TABLE FileInfo", "line 4: the report query CompanyOffsets reads the table FileInfo, which ", " lacks."},
+        {"ALTER TABLE FileComp RENAME COLUMN Hex TO Hexa", "line 4: the source CompanyOffsets cannot be read from ",
+         ": a table or field it needs is missing or damaged."},
+    };
+    for (const Case& c : cases) {
+        tqxtest::TempProgramFolder damaged;
+        damaged.open(AuditDb::TqxAudit).execute(c.damage);
+        std::string message;
+        try {
+            ReportRun run(damaged.path(), path, {});
+            run.check();
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "The report template " + path + ", " + c.before + damaged.file(AuditDb::TqxAudit) + c.after)
+            << c.damage;
+        EXPECT_EQ(message.find("SELECT"), std::string::npos) << message;
+    }
 }
 
 TEST_F(ReportSourceTest, AMissingOrForeignDataFileIsToldByTheStore)

@@ -371,6 +371,17 @@ TEST_F(FrmMainTest, TheOwnerListPutsUnknownLastAndTheGridShowsTheFirstCompanysFi
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "/a/1.exe");
     EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "2A");
+
+    // The keyboard picks a company as a click does.
+    list3->setFocus();
+    list3->setCurrentRow(0);
+    QTest::keyClick(list3, Qt::Key_Down);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "/b/1.exe");
+    // Unknown lists files of a known product or that claim ownership: none here.
+    QTest::keyClick(list3, Qt::Key_End);
+    EXPECT_EQ(list3->currentItem()->text(), "Unknown");
+    EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 
 TEST_F(FrmMainTest, WithoutShortDatesTheOwnerListKeepsWhatItHad)
@@ -446,6 +457,30 @@ FrmAbout* OpenAbout(FrmMain& window)
             return about;
     }
     return nullptr;
+}
+
+TEST_F(FrmMainTest, F1OpensTheHelpAtThePageOrWindowThatHasTheFocus)
+{
+    folder.temp().write("tqx/ZEZIREZ.HLP", "<html><body><h2 id=\"contents\">Contents</h2>"
+                                           "<h3 id=\"page-system\">System</h3><h3 id=\"dlg-about\">About</h3>"
+                                           "</body></html>\n");
+    const auto window = start();
+    auto shownTopic = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<HelpWindow*>(top); help && help->isVisible())
+                return find<QTextBrowser>(help, "HelpText")->source().fragment();
+        return QString("(no help)");
+    };
+    find<QTabWidget>(window.get(), "SSTab1")->setCurrentIndex(FrmMain::kSystemPage);
+    QTest::keyClick(find<QTabWidget>(window.get(), "SSTab1"), Qt::Key_F1);
+    EXPECT_EQ(shownTopic(), "page-system");
+
+    find<QAction>(window.get(), "About")->trigger();
+    FrmAbout* about = OpenAbout(*window);
+    ASSERT_NE(about, nullptr);
+    QTest::keyClick(about, Qt::Key_F1);
+    EXPECT_EQ(shownTopic(), "dlg-about");
+    EXPECT_TRUE(boxes().boxes().empty());
 }
 
 TEST_F(FrmMainTest, TheAboutBoxOpensModelessFromTheMenuAndTheNextStepPage)
@@ -654,6 +689,40 @@ TEST_F(FrmMainAuthorisationTest, BelowTheThresholdTheButtonStaysHiddenButTheMenu
     window->mnuCleanDB()->trigger();
     EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
     EXPECT_EQ(count(AuditDb::TqxAudit, "SELECT count(*) FROM FileInfo"), 0);
+}
+
+TEST_F(FrmMainAuthorisationTest, CleaningWithoutALoginAsksForItFirstAndACancelCleansNothing)
+{
+    fillHistory(20);
+    folder.open(AuditDb::TqxAudit).execute("INSERT INTO FileInfo (PathName) VALUES ('/f')");
+    const auto window = start();
+    auto* tabs = find<QTabWidget>(window.get(), "SSTab1");
+    tabs->setCurrentIndex(FrmMain::kSystemPage);
+    ASSERT_TRUE(window->mnuCleanDB()->isEnabled());
+
+    window->mnuCleanDB()->trigger();
+    processEvents();
+    EXPECT_TRUE(boxes().boxes().empty()) << boxes().boxes()[0].text.toStdString();
+    FrmAuth* dialog = window->authorisationDialog();
+    ASSERT_NE(dialog, nullptr);
+    find<QPushButton>(dialog, "Command2")->click();
+    processEvents();
+    EXPECT_TRUE(boxes().boxes().empty());
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 20);
+    EXPECT_EQ(tabs->currentIndex(), FrmMain::kSystemPage) << "a cancelled login for cleaning moved the page";
+
+    window->mnuCleanDB()->trigger();
+    dialog = window->authorisationDialog();
+    ASSERT_NE(dialog, nullptr);
+    find<QLineEdit>(dialog, "Text1")->setText("ann");
+    find<QLineEdit>(dialog, "Text2")->setText("secret1");
+    boxes().setNextAnswer(Answer::Yes);
+    find<QPushButton>(dialog, "Command1")->click();
+    processEvents();
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    EXPECT_EQ(boxes().boxes()[0].text, "Are you sure you want to clean TQX 2000 database?");
+    EXPECT_EQ(count(AuditDb::Log, "SELECT count(*) FROM FilesDiag"), 0);
+    EXPECT_EQ(window->identity().CurrentUserID, "ANN");
 }
 
 TEST_F(FrmMainAuthorisationTest, CleaningIsRefusedWhileARunWrites)

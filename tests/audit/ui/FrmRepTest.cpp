@@ -188,6 +188,46 @@ TEST_F(FrmRepTest, ReportsOpensTheWindowModelessOnTheDiagnosedFilesWithTheirFixe
     EXPECT_TRUE(boxes().boxes().empty());
 }
 
+// Nothing cut off at the smallest size, nothing stranded at a large one, however the window
+// got there: every control within the window, the grid across it and the bottom row under it.
+TEST_F(FrmRepTest, TheLayoutFollowsTheWindowsSizeWithinItsMinimum)
+{
+    const auto window = start();
+    FrmRep* reports = openReports(*window);
+    reports->show();
+    const QStringList buttons = {"Command2", "Command3", "Command4", "Command5", "Command6",
+                                 "Command9", "Command10", "Command11", "Command7", "Command8", "Label1"};
+    auto expectLaidOut = [&](const QSize& size) {
+        SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        const QRect inside = reports->rect();
+        for (const QString& name : buttons) {
+            auto* control = find<QWidget>(reports, name);
+            EXPECT_TRUE(inside.contains(control->geometry())) << name.toStdString();
+        }
+        const QWidget* grid = find<QWidget>(reports, "DBGrid1");
+        EXPECT_NEAR(grid->width(), reports->width() - 400 * reports->logicalDpiX() / 1440, 2);
+        const QWidget* close = find<QWidget>(reports, "Command8");
+        EXPECT_GT(close->geometry().top(), grid->geometry().bottom());
+        // Not stranded: the bottom row stays within a couple of button heights of the window's bottom.
+        EXPECT_LT(reports->height() - close->geometry().bottom(), 4 * close->height());
+        // The first column takes the room the others leave, across the whole grid.
+        const auto* rows = find<QTableView>(reports, "DBGrid1Rows");
+        int columns = 0;
+        for (int column = 0; column < rows->model()->columnCount(); ++column)
+            columns += rows->columnWidth(column);
+        EXPECT_GT(columns, rows->viewport()->width() * 9 / 10);
+    };
+    for (const QSize& size : {QSize(1600, 1000), QSize(1024, 700), QSize(1600, 1000)}) {
+        reports->resize(size);
+        processEvents();
+        expectLaidOut(size);
+    }
+    // Smaller than the smallest desktop it is made for (or than this screen) it does not go.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    reports->resize(640, 400);
+    EXPECT_EQ(reports->width(), std::min(1024, screen.width()));
+}
+
 TEST_F(FrmRepTest, EachViewShowsItsHeadingItsGridOrPanelAndSetsPrintAudit)
 {
     struct Case {

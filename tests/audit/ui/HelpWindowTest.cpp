@@ -4,6 +4,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -260,6 +262,36 @@ TEST_F(HelpWindowTest, FileGoneWhileTheWindowIsOpenKeepsWhatItShows)
     EXPECT_EQ(shownAnchor(), "first");
     ASSERT_EQ(boxes().boxes().size(), 1u);
     EXPECT_TRUE(boxes().boxes()[0].text.contains(helpFile));
+}
+
+// The help names every template that ships, and no other, with their number in words.
+TEST(ShippedHelpTest, TheTemplateListNamesExactlyTheTemplatesThatShip)
+{
+    const QString html = ShippedHelpText();
+    const qsizetype start = html.indexOf(R"(id="report-templates")");
+    ASSERT_GE(start, 0);
+    const qsizetype end = html.indexOf("</table>", start);
+    ASSERT_GT(end, start);
+    QStringList listed;
+    static const QRegularExpression row(R"re(<tr><td><code>([^<]+\.rpt)</code>)re");
+    for (const auto& match : row.globalMatch(html.mid(start, end - start)))
+        listed << match.captured(1);
+
+    const QDir dist = QFileInfo(QStringLiteral(TQX_SHIPPED_HELP_FILE)).dir();
+    QStringList shipped = dist.entryList({QStringLiteral("*.rpt")}, QDir::Files);
+    listed.sort();
+    shipped.sort();
+    EXPECT_EQ(listed, shipped);
+
+    const QStringList words = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                               "eleven", "twelve", "thirteen", "fourteen", "fifteen"};
+    ASSERT_LT(shipped.size(), words.size());
+    const QString count = words[shipped.size()];
+    EXPECT_TRUE(html.contains(QStringLiteral("The %1 report templates</h3>").arg(count))) << count.toStdString();
+    for (const QString& word : words) {
+        if (word != count)
+            EXPECT_FALSE(html.contains(" " + word + " report templates", Qt::CaseInsensitive)) << word.toStdString();
+    }
 }
 
 } // namespace
