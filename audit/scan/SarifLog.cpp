@@ -4,6 +4,7 @@
 #include "audit/scan/ScanReportJson.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace quernal {
 
@@ -86,12 +87,36 @@ const char* RuleId(FindingRule rule)
     return TextOf(rule).id;
 }
 
+std::string PlainPath(const std::string& path)
+{
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::string plain = absolute ? "/" : "";
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view segment(path.data() + start, end - start);
+        if (!segment.empty() && segment != ".") {
+            if (!plain.empty() && plain.back() != '/')
+                plain += '/';
+            plain += segment;
+        }
+        start = end + 1;
+    }
+    if (plain.empty() || plain == "/")
+        return absolute ? "/" : path.empty() || path.back() != '/' ? "." : "./";
+    if (path.back() == '/')
+        plain += '/';
+    return plain;
+}
+
 std::string FileUri(const std::string& path)
 {
     static const std::string kKept = "-._~!$&'()*+,;=:@/";
-    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
+    const std::string plain = PlainPath(path);
+    std::string uri = !plain.empty() && plain[0] == '/' ? "file://" : "";
     char escape[4];
-    for (const char c : path) {
+    for (const char c : plain) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
             kKept.find(c) != std::string::npos) {
@@ -143,12 +168,11 @@ void SarifLog::Add(const FileReport& report)
                              Message(text) + ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " +
                              uri + ", \"region\": " + region + "}}], \"partialFingerprints\": {\"" +
                              kFingerprintKey + "\": " + JsonString(fingerprints[i]) + "}";
-        if (m_baseline) {
-            const bool known = m_baseline->count(fingerprints[i]) > 0;
-            if (!known)
-                ++m_newResults;
+        const bool known = m_baseline && m_baseline->count(fingerprints[i]) > 0;
+        if (!known)
+            ++m_newResults;
+        if (m_baseline)
             result += std::string(", \"baselineState\": \"") + (known ? "unchanged" : "new") + "\"";
-        }
         result += ", \"properties\": {\"offset\": " + JsonString(finding.offset) + ", \"linkText\": " +
                   JsonString(finding.linkDate) + ", \"text\": \"" + (site.twoByte ? "two-byte" : "single-byte") +
                   "\"}}";

@@ -12,7 +12,12 @@ namespace quernal {
 // The rule id a machine-readable report gives a kind of finding.
 const char* RuleId(FindingRule rule);
 
-// The URI of a path: every byte outside the characters a path segment may hold as they are
+// The path as the logs name it: empty and "." segments are dropped, so that "src", "./src",
+// "src/" and "src//" give one name to each file below them; a folder keeps its final "/".
+// ".." stays, as a link may lead elsewhere from where it lies.
+std::string PlainPath(const std::string& path);
+
+// The URI of a path (made plain first): every byte outside the characters a path segment may hold as they are
 // is percent-encoded, so a name that is not UTF-8 keeps its exact bytes. An absolute path
 // gives a file:// URI; a relative one (the scan was given a relative PATH) stays relative,
 // and the log resolves it against the base id kScanRootId, the folder the scan ran in.
@@ -37,7 +42,8 @@ struct SarifInvocation {
 class SarifLog {
 public:
     // With a baseline, each result is marked "unchanged" when its fingerprint is in it and
-    // "new" otherwise; without one no result carries a baseline state.
+    // "new" otherwise; without one no result carries a baseline state, and every result
+    // counts as new.
     explicit SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints = nullptr);
 
     void Add(const FileReport& report);

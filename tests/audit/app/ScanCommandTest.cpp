@@ -554,6 +554,18 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
         << "the log points back to the database rows";
 }
 
+TEST_F(ScanCommandTest, ANewResultBesideAnUnreadableFileExitsWithFour)
+{
+    const std::string locked = folder.temp().write("data/locked.bas", "Format(x, \"Short Date\")\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
+        const tqxtest::CommandOutcome outcome =
+            scan({"--format", "sarif", "--fail-on", "new", "--user", "ann", "--computer", "pc1", data});
+        return outcome.exitCode;
+    });
+    EXPECT_EQ(childExit, 4);
+}
+
 TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
 {
     const std::string rule(60, '-');
@@ -569,6 +581,13 @@ TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
     tqxtest::CommandOutcome first = run({});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string baseline = folder.temp().write("baseline.sarif", first.out);
+    EXPECT_EQ(run({"--fail-on", "new"}).exitCode, 4) << "without a baseline every result is new";
+
+    // Another spelling of the scanned folder names the same files.
+    const std::string respelt = folder.temp().path() + ".//data/";
+    tqxtest::CommandOutcome again = scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", "--baseline",
+                                          baseline, "--fail-on", "new", respelt});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
 
     // An edit far from the findings moves them but leaves them as they were.
     folder.temp().write("data/app.bas", "Option Explicit\n" + app);

@@ -29,6 +29,31 @@ TEST(SarifLog, FileUrisKeepEveryByteOfThePath)
         EXPECT_EQ(FileUri(c.path), c.uri);
 }
 
+TEST(SarifLog, EverySpellingOfAFolderGivesItsFilesOnePath)
+{
+    struct Case {
+        const char* path;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"src/a.bas", "src/a.bas"},
+        {"./src/a.bas", "src/a.bas"},
+        {"src//a.bas", "src/a.bas"},
+        {".//src/./a.bas", "src/a.bas"},
+        {"src//x/a.bas", "src/x/a.bas"},
+        {"//data/./a.bas", "/data/a.bas"},
+        {"src/locked//", "src/locked/"},    // a folder keeps its final slash
+        {"./a.bas", "a.bas"},
+        {"../src/a.bas", "../src/a.bas"},
+        {"./", "./"},
+        {".", "."},
+        {"/", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainPath(c.path), c.plain) << c.path;
+    EXPECT_EQ(FileUri("./src//a b.bas"), "src/a%20b.bas");
+}
+
 FileReport ReportOf(const std::string& path, std::int64_t size, std::vector<LoggedFinding> findings)
 {
     FileReport report;
@@ -48,6 +73,7 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     tqxtest::TempFolder temp;
     const std::string file = temp.write("a.bas", "x = Format(d, \"Short Date\") ' yy/mm/dd");
     SarifLog log("1.0");
+    EXPECT_EQ(log.NewResults(), 0);
     log.Add(ReportOf(file, 40,
                      {{"9", "", {FindingRule::ShortDate, false, 15, 10}},
                       {"1F", "1004C", {FindingRule::TwoDigitYearFormat, true, 31, std::nullopt}}}));
@@ -56,6 +82,7 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     unreadable.folder = true;
     unreadable.error = "cannot list the folder: Permission denied";
     log.Add(unreadable);
+    EXPECT_EQ(log.NewResults(), 2) << "without a baseline every result is new";
 
     SarifInvocation invocation{{"quernal-scan", "--format", "sarif", "/data"}, "2026-01-02T03:04:05.006Z",
                                "2026-01-02T03:04:07.000Z", "/work/", true, "ANN", "PC1", "ab12cd"};
@@ -163,6 +190,15 @@ TEST(FindingFingerprint, FollowsTheTextAroundTheFindingOnly)
     const std::vector<std::string> otherFile = FindingFingerprints(
         ReportOf(temp.write("h.bas", twice), 0, {{"", "", {FindingRule::ShortDate, false, first, 10}}}));
     EXPECT_NE(otherFile[0], both[0]) << "the path is part of the fingerprint";
+
+    // Other spellings of the same path read the same bytes and give the same fingerprints.
+    const std::string folderName = temp.path().substr(0, temp.path().size() - 1);
+    std::vector<std::string> spelt;
+    for (const std::string& name : {path, folderName + "//g.bas", folderName + "/./g.bas"})
+        spelt.push_back(FindingFingerprints(ReportOf(name, 0, {{"", "", {FindingRule::ShortDate, false, first, 10}}}))[0]);
+    EXPECT_EQ(spelt[0], both[0]);
+    EXPECT_EQ(spelt[1], spelt[0]);
+    EXPECT_EQ(spelt[2], spelt[0]);
 }
 
 TEST(SarifBaseline, MarksTheResultsOfAnEarlierLogUnchangedAndTheRestNew)
