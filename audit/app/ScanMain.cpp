@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <ctime>
 #include <iostream>
@@ -343,6 +344,15 @@ private:
     std::thread m_thread;
 };
 
+bool OnPseudoFileSystem(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    const bool pseudo = fd >= 0 && IsOnPseudoFileSystem(fd);
+    if (fd >= 0)
+        close(fd);
+    return pseudo;
+}
+
 // The folder relative PATHs start from, ending in "/".
 std::string WorkingFolder()
 {
@@ -409,6 +419,11 @@ int main(int argc, char** argv)
     struct stat info {};
     if (stat(options->path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
         std::cerr << "quernal-scan: " << options->path << " is neither a folder nor a file\n";
+        return kBadArguments;
+    }
+    if (OnPseudoFileSystem(options->path)) {
+        std::cerr << "quernal-scan: " << options->path
+                  << " is on a pseudo file system (kernel interfaces, not files kept by users), which is not audited\n";
         return kBadArguments;
     }
     RunSelection selection;

@@ -145,6 +145,9 @@ TEST_F(ScanCommandTest, RefusesBadArgumentsAndUnknownIdentitiesWithExitCodeTwo)
         {{"--user", "ann", "--computer", "pc1", "--pattern", "", data}, "names no pattern"},
         {{"--user", "ann", "--computer", "pc1", "--pattern", ";", data}, "names no pattern"},
         {{"--user", "ann", "--bogus", data}, "unknown option"},
+        {{"--user", "ann", "--computer", "pc1", "/proc/self"}, "is on a pseudo file system"},
+        {{"--user", "ann", "--computer", "pc1", "/proc/cpuinfo"}, "is on a pseudo file system"},
+        {{"--user", "ann", "--computer", "pc1", "/sys/kernel"}, "is on a pseudo file system"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = scan(c.arguments);
