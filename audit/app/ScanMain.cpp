@@ -71,7 +71,8 @@ void PrintUsage(std::ostream& out)
            "\n"
            "--format   jsonl (the default, below) or sarif: one SARIF 2.1.0 log on standard\n"
            "           output at the end of the run, one result per finding, one notification\n"
-           "           per file or folder that could not be read.\n"
+           "           per file or folder that could not be read, and one with the reason when\n"
+           "           the run ended on an error.\n"
            "--baseline a SARIF log of an earlier run (sarif only): each result is marked\n"
            "           \"unchanged\" when the same finding is in it, else \"new\". A finding is the\n"
            "           same when its file, its rule and the 32 bytes either side of its date text\n"
@@ -269,6 +270,9 @@ public:
         }
         return m_identity;
     }
+
+    // The check was made and refused the registration.
+    bool Refused() const { return !m_refusal.empty(); }
 
     void PrintRefusal() const
     {
@@ -497,11 +501,28 @@ int main(int argc, char** argv)
         const auto started = std::chrono::steady_clock::now();
         const auto startedUtc = std::chrono::system_clock::now();
         StopOnSignals();
-        const RunSummary summary = [&] {
+        // Databases that cannot be opened end the run like any store error: the summary says why.
+        RunSummary summary;
+        const auto endOn = [&summary, asSarif](const StoreError& error) {
+            summary.endedByError = true;
+            summary.errorText = error.what();
+            if (!asSarif)
+                std::cerr << "quernal-scan: " << error.what() << "\n";
+        };
+        try {
             StopWatcher watcher(run);
-            return run.Run(selection);
-        }();
-        if (summary.refused || !check.Identify()) {
+            summary = run.Run(selection);
+        } catch (const StoreError& error) {
+            endOn(error);
+        }
+        std::optional<Identity> identity;
+        try {
+            identity = check.Identify();
+        } catch (const StoreError& error) {
+            if (!summary.endedByError)
+                endOn(error);
+        }
+        if (summary.refused || check.Refused()) {
             check.PrintRefusal();
             return kBadArguments;
         }
@@ -515,10 +536,14 @@ int main(int argc, char** argv)
             invocation.workingFolder = WorkingFolder();
             invocation.executionSuccessful = !summary.endedByError && !summary.stopped;
             // The checked identity's code field holds the registration's fingerprint, never the code.
-            const Identity identity = *check.Identify();
-            invocation.userId = identity.CurrentUserID;
-            invocation.computerId = identity.CurrentCompID;
-            invocation.auditFingerprint = identity.CurrentAuthCode;
+            // A run whose databases could not be opened has checked none.
+            if (identity) {
+                invocation.userId = identity->CurrentUserID;
+                invocation.computerId = identity->CurrentCompID;
+                invocation.auditFingerprint = identity->CurrentAuthCode;
+            }
+            if (summary.endedByError)
+                sarif.AddRunError(summary.errorText);
             std::cout << sarif.Text(invocation) << std::flush;
             if (summary.endedByError)
                 std::cerr << "quernal-scan: " << summary.errorText << "\n";

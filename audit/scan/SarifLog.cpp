@@ -180,6 +180,11 @@ void SarifLog::Add(const FileReport& report)
     }
 }
 
+void SarifLog::AddRunError(const std::string& reason)
+{
+    AppendJoined(m_notifications, "{\"level\": \"error\", \"message\": " + Message(reason) + "}");
+}
+
 std::string SarifLog::Text(const SarifInvocation& invocation) const
 {
     std::string arguments;

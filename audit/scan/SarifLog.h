@@ -47,6 +47,8 @@ public:
     explicit SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints = nullptr);
 
     void Add(const FileReport& report);
+    // Why the run ended early: a notification of its own, beside those of the files.
+    void AddRunError(const std::string& reason);
     std::int64_t NewResults() const { return m_newResults; }
     std::string Text(const SarifInvocation& invocation) const;
 

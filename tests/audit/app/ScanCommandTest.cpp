@@ -179,6 +179,50 @@ TEST_F(ScanCommandTest, ARunThatEndsOnAStoreErrorPrintsOnlyStoredFilesAndSaysWhy
     EXPECT_NE(outcome.err.find("the disk is full"), std::string::npos) << outcome.err;
 }
 
+TEST_F(ScanCommandTest, DatabasesThatCannotBeOpenedEndTheRunWithASummaryThatSaysWhy)
+{
+    const std::string empty = folder.temp().path() + "empty/";
+    std::filesystem::create_directory(empty);
+    tqxtest::ScopedEnv programFolder("TQX_HOME", empty.c_str());
+    tqxtest::CommandOutcome lines = scan({"--user", "ann", "--computer", "pc1", data});
+    EXPECT_EQ(lines.exitCode, 1);
+    const std::vector<std::string> printed = Lines(lines.out);
+    ASSERT_EQ(printed.size(), 1u) << lines.out;
+    EXPECT_EQ(printed[0].rfind("{\"summary\": {\"files\": 0, \"bytes\": 0,", 0), 0u) << printed[0];
+    EXPECT_NE(printed[0].find("\"error\": \"The database file " + empty), std::string::npos) << printed[0];
+    EXPECT_NE(lines.err.find("is missing"), std::string::npos) << lines.err;
+
+    tqxtest::CommandOutcome sarif = scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", data});
+    EXPECT_EQ(sarif.exitCode, 1);
+    ASSERT_FALSE(sarif.out.empty()) << sarif.err;
+    const JsonValue log = ParseJson(sarif.out);
+    const JsonValue& invocation = log.Member("runs")->AsArray()->at(0).Member("invocations")->AsArray()->at(0);
+    EXPECT_FALSE(std::get<bool>(invocation.Member("executionSuccessful")->value));
+    const JsonValue::Array& notes = *invocation.Member("toolExecutionNotifications")->AsArray();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(*notes[0].Member("level")->AsString(), "error");
+    EXPECT_NE(notes[0].Member("message")->Member("text")->AsString()->find("The database file " + empty),
+              std::string::npos);
+}
+
+TEST_F(ScanCommandTest, ASarifLogOfARunThatEndedOnAnErrorSaysWhy)
+{
+    {
+        Database log = folder.open(AuditDb::Log);
+        log.execute("CREATE TRIGGER full BEFORE INSERT ON FilesDiag WHEN (SELECT count(*) FROM FilesDiag) > 0 "
+                    "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    }
+    tqxtest::CommandOutcome outcome =
+        scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", "--pattern", "*.bas;*.txt", data});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const JsonValue sarif = ParseJson(outcome.out);
+    const JsonValue& invocation = sarif.Member("runs")->AsArray()->at(0).Member("invocations")->AsArray()->at(0);
+    EXPECT_FALSE(std::get<bool>(invocation.Member("executionSuccessful")->value));
+    const JsonValue::Array& notes = *invocation.Member("toolExecutionNotifications")->AsArray();
+    ASSERT_EQ(notes.size(), 1u) << outcome.out;
+    EXPECT_NE(notes[0].Member("message")->Member("text")->AsString()->find("the disk is full"), std::string::npos);
+}
+
 TEST_F(ScanCommandTest, HelpExplainsTheStarDotStarRuleAndTheExitCodes)
 {
     tqxtest::CommandOutcome help = scan({"--help"});
