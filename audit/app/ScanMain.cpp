@@ -90,6 +90,8 @@ void PrintUsage(std::ostream& out)
            "           --store URL, from this program's folder, with the same program folder and\n"
            "           computer (see quernal-sync --help; the machine key comes from\n"
            "           $TQX_MACHINE_KEY, else /etc/machine-id). Its lines go to standard error.\n"
+           "           It is given only the environment it needs (the machine key, the PG*\n"
+           "           settings, HOME, PATH, the locale and XDG folders), never $TQX_AUTH_CODE.\n"
            "\n"
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"position\", \"link\"}], \"remedial\", \"safe\",\n"
@@ -379,6 +381,16 @@ std::string UtcTimeText(std::chrono::system_clock::time_point when)
     return text;
 }
 
+// What the sync needs of our environment, and nothing else: the authorisation code stays
+// here. The machine key, the client library's own settings (PG*: its password, password
+// file, TLS files, service file), and where the home, configuration and locale are.
+std::vector<std::string> SyncEnvironment()
+{
+    return EnvironmentSubset({"TQX_MACHINE_KEY", "HOME", "PATH", "LANG", "TZ", "TMPDIR", "LD_LIBRARY_PATH",
+                              "SSL_CERT_FILE", "SSL_CERT_DIR", "KRB5CCNAME", "KRB5_CONFIG"},
+                             {"PG", "LC_", "XDG_"});
+}
+
 // The fleet's client library takes longer to load than a small scan takes, so the sync is
 // quernal-sync's, run beside this program; its lines go to standard error, as standard output
 // holds the run's. Returns its exit code, or nothing when it could not be run (said on stderr).
@@ -390,7 +402,7 @@ std::optional<int> RunSync(const std::string& url, const std::string& programFol
         arguments.push_back("--check");
     std::string error;
     const std::optional<int> exitCode =
-        RunToEnd(OwnExecutableFolder() + "quernal-sync", arguments, STDERR_FILENO, error);
+        RunToEnd(OwnExecutableFolder() + "quernal-sync", arguments, STDERR_FILENO, SyncEnvironment(), error);
     if (!exitCode)
         std::cerr << "quernal-scan: cannot run the sync: " << error << "\n";
     return exitCode;

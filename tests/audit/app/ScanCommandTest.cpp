@@ -223,6 +223,34 @@ TEST_F(ScanCommandTest, ASarifLogOfARunThatEndedOnAnErrorSaysWhy)
     EXPECT_NE(notes[0].Member("message")->Member("text")->AsString()->find("the disk is full"), std::string::npos);
 }
 
+TEST_F(ScanCommandTest, TheSyncItStartsGetsTheStoresSettingsButNotTheAuthorisationCode)
+{
+    // A copy of the program beside a sync that only writes down the environment it was given.
+    const std::string bin = folder.temp().path() + "bin/";
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(QUERNAL_SCAN, bin + "quernal-scan");
+    const std::string seen = folder.temp().path() + "sync-env.txt";
+    folder.temp().write("bin/quernal-sync", "#!/bin/sh\nenv >> '" + seen + "'\necho --- >> '" + seen + "'\n");
+    ASSERT_EQ(chmod((bin + "quernal-sync").c_str(), 0755), 0);
+    tqxtest::ScopedEnv machineKey("TQX_MACHINE_KEY", "key-1");
+    tqxtest::ScopedEnv password("PGPASSWORD", "store-password");
+    tqxtest::ScopedEnv other("TQX_UNRELATED", "other");
+
+    const tqxtest::CommandOutcome outcome =
+        tqxtest::RunCommand(bin + "quernal-scan", {"--user", "ann", "--computer", "pc1", "--store", "host=db", data});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string environment = tqxtest::ReadFile(seen);
+    std::size_t runs = 0;
+    for (std::size_t at = environment.find("---"); at != std::string::npos; at = environment.find("---", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << "the check before the run, the sync after it";
+    EXPECT_EQ(environment.find("code42"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("TQX_AUTH_CODE"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("TQX_UNRELATED"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("TQX_MACHINE_KEY=key-1\n"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("PGPASSWORD=store-password\n"), std::string::npos) << environment;
+}
+
 TEST_F(ScanCommandTest, HelpExplainsTheStarDotStarRuleAndTheExitCodes)
 {
     tqxtest::CommandOutcome help = scan({"--help"});
