@@ -692,6 +692,8 @@ TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
         {{"--format", "sarif", "--fail-on", "all", "--user", "ann", "--computer", "pc1", data}, "only new"},
         {{"--format", "sarif", "--baseline", data + "a.bas", "--user", "ann", "--computer", "pc1", data},
          "not valid JSON"},
+        {{"--format", "sarif", "--baseline", data, "--user", "ann", "--computer", "pc1", data},
+         "is a folder, not a SARIF log"},
     };
     for (const Refused& c : refused) {
         tqxtest::CommandOutcome outcome = scan(c.arguments);
