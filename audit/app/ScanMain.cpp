@@ -498,7 +498,7 @@ int main(int argc, char** argv)
             run.setSeed(*options->seed);
         // Reports come once a file's rows are committed, so every line printed names stored rows.
         StoredTotals stored;
-        SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr);
+        SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr, QUERNAL_INFORMATION_URI);
         const bool asSarif = options->sarif;
         run.setFileReporter([&stored, &sarif, asSarif](const FileReport& report) {
             stored.Add(report);

@@ -129,8 +129,10 @@ std::string FileUri(const std::string& path)
     return uri;
 }
 
-SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints)
-    : m_toolVersion(std::move(toolVersion)), m_baseline(baselineFingerprints)
+SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints,
+                   std::string informationUri)
+    : m_toolVersion(std::move(toolVersion)), m_informationUri(std::move(informationUri)),
+      m_baseline(baselineFingerprints)
 {
 }
 
@@ -162,6 +164,10 @@ void SarifLog::Add(const FileReport& report)
         std::string region = "{\"byteOffset\": " + std::to_string(site.byteOffset);
         if (site.byteLength)
             region += ", \"byteLength\": " + std::to_string(*site.byteLength);
+        if (site.line > 0) {
+            region += ", \"startLine\": " + std::to_string(site.line) + ", \"startColumn\": " +
+                      std::to_string(site.column) + ", \"endColumn\": " + std::to_string(site.endColumn);
+        }
         region += "}";
         std::string result = "{\"ruleId\": \"" + std::string(rule.id) + "\", \"ruleIndex\": " +
                              std::to_string(IndexOf(site.rule)) + ", \"level\": \"warning\", \"message\": " +
@@ -187,6 +193,8 @@ void SarifLog::AddRunError(const std::string& reason)
 
 std::string SarifLog::Text(const SarifInvocation& invocation) const
 {
+    const std::string informationUri =
+        m_informationUri.empty() ? "" : ", \"informationUri\": " + JsonString(m_informationUri);
     std::string arguments;
     std::string commandLine;
     for (const std::string& argument : invocation.arguments) {
@@ -195,7 +203,7 @@ std::string SarifLog::Text(const SarifInvocation& invocation) const
     }
     return "{\"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\", \"version\": \"2.1.0\", \"runs\": [{"
            "\"tool\": {\"driver\": {\"name\": \"quernal-scan\", \"version\": " +
-           JsonString(m_toolVersion) + ", \"rules\": [" + RulesJson() +
+           JsonString(m_toolVersion) + informationUri + ", \"rules\": [" + RulesJson() +
            "]}}, \"originalUriBaseIds\": {\"" + kScanRootId + "\": {\"uri\": " +
            JsonString(FileUri(invocation.workingFolder)) + "}}, \"invocations\": [{\"commandLine\": " + JsonString(commandLine) + ", \"arguments\": [" + arguments +
            "], \"startTimeUtc\": " + JsonString(invocation.startTimeUtc) +

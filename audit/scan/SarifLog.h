@@ -37,14 +37,17 @@ struct SarifInvocation {
 };
 
 // Collects the reports of a run and writes them as one SARIF 2.1.0 log: one result per
-// finding (all need remedial action, so all are warnings), one artifact per examined file,
+// finding (all need remedial action, so all are warnings) placed by byte offset and, where
+// counted, by line and column, one artifact per examined file,
 // one notification per file or folder that could not be read.
 class SarifLog {
 public:
     // With a baseline, each result is marked "unchanged" when its fingerprint is in it and
     // "new" otherwise; without one no result carries a baseline state, and every result
     // counts as new.
-    explicit SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints = nullptr);
+    // informationUri, when given, is where the tool's documentation is.
+    explicit SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints = nullptr,
+                      std::string informationUri = {});
 
     void Add(const FileReport& report);
     // Why the run ended early: a notification of its own, beside those of the files.
@@ -54,6 +57,7 @@ public:
 
 private:
     std::string m_toolVersion;
+    std::string m_informationUri;
     const std::set<std::string>* m_baseline;
     std::string m_results;         // the results array's members, joined
     std::string m_artifacts;

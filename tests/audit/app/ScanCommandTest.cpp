@@ -562,6 +562,7 @@ struct SarifResult {
     std::string byteOffset;
     std::string byteLength;   // empty: none given
     std::string baselineState;
+    std::string place;        // "line:column-endColumn"
 };
 
 std::string NumberText(const JsonValue* value)
@@ -575,10 +576,12 @@ std::vector<SarifResult> ResultsOf(const JsonValue& sarif)
     for (const JsonValue& result : *sarif.Member("runs")->AsArray()->at(0).Member("results")->AsArray()) {
         const JsonValue& location = *result.Member("locations")->AsArray()->at(0).Member("physicalLocation");
         const JsonValue* state = result.Member("baselineState");
+        const JsonValue& region = *location.Member("region");
         results.push_back({*location.Member("artifactLocation")->Member("uri")->AsString(),
-                           *result.Member("ruleId")->AsString(), NumberText(location.Member("region")->Member("byteOffset")),
-                           NumberText(location.Member("region")->Member("byteLength")),
-                           state ? *state->AsString() : ""});
+                           *result.Member("ruleId")->AsString(), NumberText(region.Member("byteOffset")),
+                           NumberText(region.Member("byteLength")), state ? *state->AsString() : "",
+                           NumberText(region.Member("startLine")) + ":" + NumberText(region.Member("startColumn")) +
+                               "-" + NumberText(region.Member("endColumn"))});
     }
     std::sort(results.begin(), results.end(),
               [](const SarifResult& a, const SarifResult& b) { return a.uri + a.byteOffset < b.uri + b.byteOffset; });
@@ -590,7 +593,7 @@ std::vector<SarifResult> ResultsOf(const JsonValue& sarif)
 TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIdentity)
 {
     std::string wide;
-    for (const char c : std::string("0123456789 dd/mm/yy 0123456789"))
+    for (const char c : std::string("\n0123456789 dd/mm/yy 0123456789"))
         wide += std::string{c, '\0'};
     folder.temp().write("data/sub/wide.txt", wide);
     folder.temp().write("data/odd\xFF.bas", "0123456789 yy/mm/dd 0123456789\n");
@@ -601,9 +604,9 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
     const JsonValue sarif = ParseJson(outcome.out);
 
     const std::vector<SarifResult> expected = {
-        {"file://" + data + "a.bas", RuleId(FindingRule::ShortDate), "11", "10", ""},
-        {"file://" + data + "odd%FF.bas", RuleId(FindingRule::TwoDigitYearFormat), "11", "", ""},
-        {"file://" + data + "sub/wide.txt", RuleId(FindingRule::TwoDigitYearFormat), "22", "16", ""},
+        {"file://" + data + "a.bas", RuleId(FindingRule::ShortDate), "11", "10", "", "1:12-22"},
+        {"file://" + data + "odd%FF.bas", RuleId(FindingRule::TwoDigitYearFormat), "11", "", "", "1:12-13"},
+        {"file://" + data + "sub/wide.txt", RuleId(FindingRule::TwoDigitYearFormat), "24", "16", "", "2:12-20"},
     };
     const std::vector<SarifResult> results = ResultsOf(sarif);
     ASSERT_EQ(results.size(), expected.size()) << outcome.out;
@@ -612,9 +615,11 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
         EXPECT_EQ(results[i].ruleId, expected[i].ruleId) << results[i].uri;
         EXPECT_EQ(results[i].byteOffset, expected[i].byteOffset) << results[i].uri;
         EXPECT_EQ(results[i].byteLength, expected[i].byteLength) << results[i].uri;
+        EXPECT_EQ(results[i].place, expected[i].place) << results[i].uri;
     }
 
     const JsonValue& run = sarif.Member("runs")->AsArray()->at(0);
+    EXPECT_EQ(run.Member("tool")->Member("driver")->Member("informationUri")->AsString()->rfind("file:///", 0), 0u);
     EXPECT_EQ(run.Member("artifacts")->AsArray()->size(), 5u) << "every scanned file";
     const JsonValue& invocation = run.Member("invocations")->AsArray()->at(0);
     EXPECT_TRUE(std::get<bool>(invocation.Member("executionSuccessful")->value));

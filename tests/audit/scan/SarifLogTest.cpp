@@ -72,10 +72,10 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
 {
     tqxtest::TempFolder temp;
     const std::string file = temp.write("a.bas", "x = Format(d, \"Short Date\") ' yy/mm/dd");
-    SarifLog log("1.0");
+    SarifLog log("1.0", nullptr, "https://example.org/quernal");
     EXPECT_EQ(log.NewResults(), 0);
     log.Add(ReportOf(file, 40,
-                     {{"9", "", {FindingRule::ShortDate, false, 15, 10}},
+                     {{"9", "", {FindingRule::ShortDate, false, 15, 10, 1, 16, 26}},
                       {"1F", "1004C", {FindingRule::TwoDigitYearFormat, true, 31, std::nullopt}}}));
     FileReport unreadable = ReportOf(temp.path() + "locked/", 0, {});
     unreadable.examined = false;
@@ -93,6 +93,7 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     const JsonValue& driver = *run.Member("tool")->Member("driver");
     EXPECT_EQ(*driver.Member("name")->AsString(), "quernal-scan");
     EXPECT_EQ(*driver.Member("version")->AsString(), "1.0");
+    EXPECT_EQ(*driver.Member("informationUri")->AsString(), "https://example.org/quernal");
     const JsonValue::Array& rules = *driver.Member("rules")->AsArray();
     ASSERT_EQ(rules.size(), 5u);
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -107,9 +108,10 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
         const char* byteOffset;
         const char* byteLength;   // null: none given
         const char* text;
+        std::vector<const char*> place;   // startLine, startColumn, endColumn; empty: not counted
     };
-    const Expected expected[] = {{RuleId(FindingRule::ShortDate), "15", "10", "single-byte"},
-                                 {RuleId(FindingRule::TwoDigitYearFormat), "31", nullptr, "two-byte"}};
+    const Expected expected[] = {{RuleId(FindingRule::ShortDate), "15", "10", "single-byte", {"1", "16", "26"}},
+                                 {RuleId(FindingRule::TwoDigitYearFormat), "31", nullptr, "two-byte", {}}};
     for (std::size_t i = 0; i < 2; ++i) {
         const JsonValue& result = results[i];
         EXPECT_EQ(*result.Member("ruleId")->AsString(), expected[i].ruleId);
@@ -125,6 +127,13 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
             EXPECT_EQ(std::get<JsonValue::Number>(region.Member("byteLength")->value).text, expected[i].byteLength);
         else
             EXPECT_EQ(region.Member("byteLength"), nullptr);
+        const char* const placeNames[] = {"startLine", "startColumn", "endColumn"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (expected[i].place.empty())
+                EXPECT_EQ(region.Member(placeNames[k]), nullptr) << placeNames[k];
+            else
+                EXPECT_EQ(std::get<JsonValue::Number>(region.Member(placeNames[k])->value).text, expected[i].place[k]);
+        }
         EXPECT_EQ(*result.Member("properties")->Member("text")->AsString(), expected[i].text);
         EXPECT_FALSE(result.Member("partialFingerprints")->Member(kFingerprintKey)->AsString()->empty());
     }
