@@ -154,7 +154,9 @@ void TextLines::Advance(std::size_t text, std::int64_t to)
     while (lane.ahead.at < to) {
         const std::int64_t nextMark = (lane.ahead.at / kMarkSpacing + 1) * kMarkSpacing;
         lane.ahead = Forward(lane.ahead, std::min(to, nextMark), text);
-        if (lane.ahead.at == nextMark)
+        // Marks serve bytes held from the file's start only: a file read a block at a time
+        // keeps none past its first block, however long it is.
+        if (lane.ahead.at == nextMark && m_start == 0)
             lane.marks.push_back(lane.ahead);
     }
 }
