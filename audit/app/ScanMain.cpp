@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <ctime>
 #include <iostream>
@@ -70,12 +71,16 @@ void PrintUsage(std::ostream& out)
            "\n"
            "--format   jsonl (the default, below) or sarif: one SARIF 2.1.0 log on standard\n"
            "           output at the end of the run, one result per finding, one notification\n"
-           "           per file or folder that could not be read.\n"
+           "           per file or folder that could not be read, and one with the reason when\n"
+           "           the run ended on an error.\n"
            "--baseline a SARIF log of an earlier run (sarif only): each result is marked\n"
            "           \"unchanged\" when the same finding is in it, else \"new\". A finding is the\n"
            "           same when its file, its rule and the 32 bytes either side of its date text\n"
            "           are, so edits elsewhere in the file keep it. Paths are as the scan went\n"
-           "           through them: a relative PATH keeps a baseline valid in another folder.\n"
+           "           through them: a relative PATH keeps a baseline valid in another folder;\n"
+           "           \"src\", \"./src\", \"src/\" and \"src//\" name the same files. The log is read\n"
+           "           a piece at a time and only its results' fingerprints are kept: memory\n"
+           "           grows with the number of results (some 130 bytes each), not the log's size.\n"
            "--fail-on  new (sarif only): exit with 4 when a result is new (without --baseline\n"
            "           every result is).\n"
            "--jobs     how many files are examined at once (default: one per online processor).\n"
@@ -87,6 +92,8 @@ void PrintUsage(std::ostream& out)
            "           --store URL, from this program's folder, with the same program folder and\n"
            "           computer (see quernal-sync --help; the machine key comes from\n"
            "           $TQX_MACHINE_KEY, else /etc/machine-id). Its lines go to standard error.\n"
+           "           It is given only the environment it needs (the machine key, the PG*\n"
+           "           settings, HOME, PATH, the locale and XDG folders), never $TQX_AUTH_CODE.\n"
            "\n"
            "Output: one JSON object per scanned file, in scan order, on standard output:\n"
            "  {\"path\", \"size\", \"findings\": [{\"offset\", \"position\", \"link\"}], \"remedial\", \"safe\",\n"
@@ -268,6 +275,9 @@ public:
         return m_identity;
     }
 
+    // The check was made and refused the registration.
+    bool Refused() const { return !m_refusal.empty(); }
+
     void PrintRefusal() const
     {
         for (const std::string& line : m_refusal)
@@ -342,6 +352,15 @@ private:
     std::thread m_thread;
 };
 
+bool OnPseudoFileSystem(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    const bool pseudo = fd >= 0 && IsOnPseudoFileSystem(fd);
+    if (fd >= 0)
+        close(fd);
+    return pseudo;
+}
+
 // The folder relative PATHs start from, ending in "/".
 std::string WorkingFolder()
 {
@@ -364,6 +383,16 @@ std::string UtcTimeText(std::chrono::system_clock::time_point when)
     return text;
 }
 
+// What the sync needs of our environment, and nothing else: the authorisation code stays
+// here. The machine key, the client library's own settings (PG*: its password, password
+// file, TLS files, service file), and where the home, configuration and locale are.
+std::vector<std::string> SyncEnvironment()
+{
+    return EnvironmentSubset({"TQX_MACHINE_KEY", "HOME", "PATH", "LANG", "TZ", "TMPDIR", "LD_LIBRARY_PATH",
+                              "SSL_CERT_FILE", "SSL_CERT_DIR", "KRB5CCNAME", "KRB5_CONFIG"},
+                             {"PG", "LC_", "XDG_"});
+}
+
 // The fleet's client library takes longer to load than a small scan takes, so the sync is
 // quernal-sync's, run beside this program; its lines go to standard error, as standard output
 // holds the run's. Returns its exit code, or nothing when it could not be run (said on stderr).
@@ -375,7 +404,7 @@ std::optional<int> RunSync(const std::string& url, const std::string& programFol
         arguments.push_back("--check");
     std::string error;
     const std::optional<int> exitCode =
-        RunToEnd(OwnExecutableFolder() + "quernal-sync", arguments, STDERR_FILENO, error);
+        RunToEnd(OwnExecutableFolder() + "quernal-sync", arguments, STDERR_FILENO, SyncEnvironment(), error);
     if (!exitCode)
         std::cerr << "quernal-scan: cannot run the sync: " << error << "\n";
     return exitCode;
@@ -410,6 +439,11 @@ int main(int argc, char** argv)
     struct stat info {};
     if (stat(options->path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
         std::cerr << "quernal-scan: " << options->path << " is neither a folder nor a file\n";
+        return kBadArguments;
+    }
+    if (OnPseudoFileSystem(options->path)) {
+        std::cerr << "quernal-scan: " << options->path
+                  << " is on a pseudo file system (kernel interfaces, not files kept by users), which is not audited\n";
         return kBadArguments;
     }
     RunSelection selection;
@@ -466,7 +500,7 @@ int main(int argc, char** argv)
             run.setSeed(*options->seed);
         // Reports come once a file's rows are committed, so every line printed names stored rows.
         StoredTotals stored;
-        SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr);
+        SarifLog sarif(QUERNAL_VERSION, options->baseline ? &baseline : nullptr, QUERNAL_INFORMATION_URI);
         const bool asSarif = options->sarif;
         run.setFileReporter([&stored, &sarif, asSarif](const FileReport& report) {
             stored.Add(report);
@@ -480,11 +514,28 @@ int main(int argc, char** argv)
         const auto started = std::chrono::steady_clock::now();
         const auto startedUtc = std::chrono::system_clock::now();
         StopOnSignals();
-        const RunSummary summary = [&] {
+        // Databases that cannot be opened end the run like any store error: the summary says why.
+        RunSummary summary;
+        const auto endOn = [&summary, asSarif](const StoreError& error) {
+            summary.endedByError = true;
+            summary.errorText = error.what();
+            if (!asSarif)
+                std::cerr << "quernal-scan: " << error.what() << "\n";
+        };
+        try {
             StopWatcher watcher(run);
-            return run.Run(selection);
-        }();
-        if (summary.refused || !check.Identify()) {
+            summary = run.Run(selection);
+        } catch (const StoreError& error) {
+            endOn(error);
+        }
+        std::optional<Identity> identity;
+        try {
+            identity = check.Identify();
+        } catch (const StoreError& error) {
+            if (!summary.endedByError)
+                endOn(error);
+        }
+        if (summary.refused || check.Refused()) {
             check.PrintRefusal();
             return kBadArguments;
         }
@@ -498,10 +549,14 @@ int main(int argc, char** argv)
             invocation.workingFolder = WorkingFolder();
             invocation.executionSuccessful = !summary.endedByError && !summary.stopped;
             // The checked identity's code field holds the registration's fingerprint, never the code.
-            const Identity identity = *check.Identify();
-            invocation.userId = identity.CurrentUserID;
-            invocation.computerId = identity.CurrentCompID;
-            invocation.auditFingerprint = identity.CurrentAuthCode;
+            // A run whose databases could not be opened has checked none.
+            if (identity) {
+                invocation.userId = identity->CurrentUserID;
+                invocation.computerId = identity->CurrentCompID;
+                invocation.auditFingerprint = identity->CurrentAuthCode;
+            }
+            if (summary.endedByError)
+                sarif.AddRunError(summary.errorText);
             std::cout << sarif.Text(invocation) << std::flush;
             if (summary.endedByError)
                 std::cerr << "quernal-scan: " << summary.errorText << "\n";

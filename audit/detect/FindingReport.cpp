@@ -6,9 +6,11 @@ void LogWithLinkText(std::int64_t position, const FindingSite& site, ScanContext
 {
     ScanState& state = context.state;
     const int k = state.linkIndex.Next();
+    FindingSite placed = site;
+    state.Lines.Place(placed);
     if (context.keptFindings)
-        context.keptFindings->Record(position, site, state.LinkTexts);
-    if (context.findings.LogFinding(position, state.LinkTexts[static_cast<std::size_t>(k)], state.CurrentPath(), site))
+        context.keptFindings->Record(position, placed, state.LinkTexts);
+    if (context.findings.LogFinding(position, state.LinkTexts[static_cast<std::size_t>(k)], state.CurrentPath(), placed))
         state.DuplicateFinding = true;
 }
 

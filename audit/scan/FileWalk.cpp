@@ -46,36 +46,6 @@ const std::vector<Pattern>& ExclusionPatterns()
     return patterns;
 }
 
-// Kernel file systems whose files are not files: reading them can block, never end, or
-// change the machine.
-bool IsPseudoFileSystem(int folderFd)
-{
-    struct statfs info {};
-    if (fstatfs(folderFd, &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x9FA0UL:        // proc
-    case 0x62656572UL:    // sysfs
-    case 0x27E0EBUL:      // cgroup
-    case 0x63677270UL:    // cgroup2
-    case 0x1CD1UL:        // devpts
-    case 0x64626720UL:    // debugfs
-    case 0x74726163UL:    // tracefs
-    case 0x73636673UL:    // securityfs
-    case 0x6165676CUL:    // pstore
-    case 0xCAFE4A11UL:    // bpf
-    case 0x62656570UL:    // configfs
-    case 0x65735543UL:    // fusectl
-    case 0x19800202UL:    // mqueue
-    case 0x42494E4DUL:    // binfmt_misc
-    case 0xF97CFF8CUL:    // selinuxfs
-    case 0x6E736673UL:    // nsfs
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct Entry {
     bool folder = false;
     bool file = false;
@@ -260,6 +230,34 @@ std::vector<std::string> NamesBelow(const std::string& folder, std::size_t start
 
 } // namespace
 
+bool IsOnPseudoFileSystem(int fd)
+{
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x9FA0UL:        // proc
+    case 0x62656572UL:    // sysfs
+    case 0x27E0EBUL:      // cgroup
+    case 0x63677270UL:    // cgroup2
+    case 0x1CD1UL:        // devpts
+    case 0x64626720UL:    // debugfs
+    case 0x74726163UL:    // tracefs
+    case 0x73636673UL:    // securityfs
+    case 0x6165676CUL:    // pstore
+    case 0xCAFE4A11UL:    // bpf
+    case 0x62656570UL:    // configfs
+    case 0x65735543UL:    // fusectl
+    case 0x19800202UL:    // mqueue
+    case 0x42494E4DUL:    // binfmt_misc
+    case 0xF97CFF8CUL:    // selinuxfs
+    case 0x6E736673UL:    // nsfs
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A stick pulled out gives I/O errors rather than ENOMEDIUM; its mount point then no longer holds
 // the volume the run began on.
 bool MediumGone(int error, const std::string& start, dev_t startDevice)
@@ -424,7 +422,7 @@ void FileWalker::Walk(const std::string& start, const std::function<void(const W
         int fd = startFd;
         const bool open =
             first || openOrRecord(folder, [&] { return opener.Open(NamesBelow(folder, base.size())); }, fd);
-        if (open && !IsPseudoFileSystem(fd)) {
+        if (open && !IsOnPseudoFileSystem(fd)) {
             // The listing reads through a descriptor of its own, so the opener keeps its.
             std::unique_ptr<DIR, int (*)(DIR*)> listing(nullptr, closedir);
             if (const int own = ::dup(fd); own >= 0) {

@@ -18,6 +18,10 @@ namespace quernal {
 // error is the folder's own.
 bool MediumGone(int error, const std::string& start, dev_t startDevice);
 
+// Whether an open file or folder lies on a kernel file system whose files are not files
+// (proc, sysfs, ...): reading them can block, never end, or change the machine.
+bool IsOnPseudoFileSystem(int fd);
+
 // Cuts a fixed-size name field at its first NUL character.
 std::string& TrimAtNull(std::string& text);
 

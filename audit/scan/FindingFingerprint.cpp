@@ -51,7 +51,7 @@ std::vector<std::string> FindingFingerprints(const FileReport& report)
         const FindingSite& site = finding.site;
         const std::int64_t from = std::max<std::int64_t>(site.byteOffset - kContextBytes, 0);
         const std::int64_t to = site.byteOffset + site.byteLength.value_or(0) + kContextBytes;
-        std::string recipe = report.path;
+        std::string recipe = PlainPath(report.path);
         recipe += '\0';
         recipe += RuleId(site.rule);
         recipe += '\0';

@@ -21,6 +21,13 @@ struct FindingSite {
     bool twoByte = false;                       // found as UTF-16LE text
     std::int64_t byteOffset = 0;                // 0-based
     std::optional<std::int64_t> byteLength;     // where the detection knows where the text ends
+    // The same place as text, for the machine-readable reports: 1-based line and columns in
+    // characters of the text it was found in (a byte, or two in two-byte text); endColumn is
+    // the column after the date text, or after its first character where its end is not
+    // known. 0: not counted.
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t endColumn = 0;
     bool operator==(const FindingSite&) const = default;
 };
 

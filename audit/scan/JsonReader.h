@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,5 +34,17 @@ public:
 // The one value of the text (RFC 8259), surrounded by white space only; throws
 // JsonSyntaxError naming the byte offset of the first fault.
 JsonValue ParseJson(const std::string& text);
+
+// Where a value lies in a document: the names of the members that lead to it from the top,
+// "[]" standing for any element of an array.
+using JsonPath = std::vector<std::string>;
+
+// Reads the one value of the stream as ParseJson reads a text, a piece at a time, and keeps
+// only what is asked for: `take` is given each value whose path is one of `wanted`, whole,
+// and each object or array on the way to one, empty, before what it holds. Everything else is
+// checked and dropped, so that memory follows what is taken, not the length of the stream.
+// A stream that cannot be read further ends the text.
+void ReadJsonParts(std::istream& in, const std::vector<JsonPath>& wanted,
+                   const std::function<void(const JsonPath&, JsonValue)>& take);
 
 } // namespace quernal

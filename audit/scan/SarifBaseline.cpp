@@ -4,39 +4,38 @@
 #include "audit/scan/JsonReader.h"
 
 #include <fstream>
-#include <sstream>
+#include <sys/stat.h>
 
 namespace quernal {
 
 std::set<std::string> ReadBaselineFingerprints(const std::string& path)
 {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw BaselineError("the baseline " + path + " is a folder, not a SARIF log");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw BaselineError("cannot read the baseline " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    JsonValue log;
+    const JsonPath version{"version"};
+    const JsonPath runs{"runs"};
+    const JsonPath fingerprint{"runs", "[]", "results", "[]", "partialFingerprints", kFingerprintKey};
+    bool isSarif21 = false;
+    bool hasRuns = false;
+    std::set<std::string> fingerprints;
     try {
-        log = ParseJson(text.str());
+        ReadJsonParts(file, {version, fingerprint}, [&](const JsonPath& at, JsonValue value) {
+            if (at == version)
+                isSarif21 = value.AsString() && *value.AsString() == "2.1.0";
+            else if (at == runs)
+                hasRuns = value.AsArray() != nullptr;
+            else if (at == fingerprint && value.AsString())
+                fingerprints.insert(std::move(*std::get_if<std::string>(&value.value)));
+        });
     } catch (const JsonSyntaxError& error) {
         throw BaselineError("the baseline " + path + " is not valid JSON (" + error.what() + ")");
     }
-    const JsonValue* version = log.Member("version");
-    const JsonValue* runs = log.Member("runs");
-    if (!version || !version->AsString() || *version->AsString() != "2.1.0" || !runs || !runs->AsArray())
+    if (!isSarif21 || !hasRuns)
         throw BaselineError("the baseline " + path + " is not a SARIF 2.1.0 log");
-    std::set<std::string> fingerprints;
-    for (const JsonValue& run : *runs->AsArray()) {
-        const JsonValue* results = run.Member("results");
-        if (!results || !results->AsArray())
-            continue;
-        for (const JsonValue& result : *results->AsArray()) {
-            const JsonValue* partial = result.Member("partialFingerprints");
-            const JsonValue* fingerprint = partial ? partial->Member(kFingerprintKey) : nullptr;
-            if (fingerprint && fingerprint->AsString())
-                fingerprints.insert(*fingerprint->AsString());
-        }
-    }
     return fingerprints;
 }
 

@@ -4,6 +4,7 @@
 #include "audit/scan/ScanReportJson.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace quernal {
 
@@ -86,12 +87,36 @@ const char* RuleId(FindingRule rule)
     return TextOf(rule).id;
 }
 
+std::string PlainPath(const std::string& path)
+{
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::string plain = absolute ? "/" : "";
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view segment(path.data() + start, end - start);
+        if (!segment.empty() && segment != ".") {
+            if (!plain.empty() && plain.back() != '/')
+                plain += '/';
+            plain += segment;
+        }
+        start = end + 1;
+    }
+    if (plain.empty() || plain == "/")
+        return absolute ? "/" : path.empty() || path.back() != '/' ? "." : "./";
+    if (path.back() == '/')
+        plain += '/';
+    return plain;
+}
+
 std::string FileUri(const std::string& path)
 {
     static const std::string kKept = "-._~!$&'()*+,;=:@/";
-    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
+    const std::string plain = PlainPath(path);
+    std::string uri = !plain.empty() && plain[0] == '/' ? "file://" : "";
     char escape[4];
-    for (const char c : path) {
+    for (const char c : plain) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
             kKept.find(c) != std::string::npos) {
@@ -104,8 +129,10 @@ std::string FileUri(const std::string& path)
     return uri;
 }
 
-SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints)
-    : m_toolVersion(std::move(toolVersion)), m_baseline(baselineFingerprints)
+SarifLog::SarifLog(std::string toolVersion, const std::set<std::string>* baselineFingerprints,
+                   std::string informationUri)
+    : m_toolVersion(std::move(toolVersion)), m_informationUri(std::move(informationUri)),
+      m_baseline(baselineFingerprints)
 {
 }
 
@@ -137,18 +164,21 @@ void SarifLog::Add(const FileReport& report)
         std::string region = "{\"byteOffset\": " + std::to_string(site.byteOffset);
         if (site.byteLength)
             region += ", \"byteLength\": " + std::to_string(*site.byteLength);
+        if (site.line > 0) {
+            region += ", \"startLine\": " + std::to_string(site.line) + ", \"startColumn\": " +
+                      std::to_string(site.column) + ", \"endColumn\": " + std::to_string(site.endColumn);
+        }
         region += "}";
         std::string result = "{\"ruleId\": \"" + std::string(rule.id) + "\", \"ruleIndex\": " +
                              std::to_string(IndexOf(site.rule)) + ", \"level\": \"warning\", \"message\": " +
                              Message(text) + ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " +
                              uri + ", \"region\": " + region + "}}], \"partialFingerprints\": {\"" +
                              kFingerprintKey + "\": " + JsonString(fingerprints[i]) + "}";
-        if (m_baseline) {
-            const bool known = m_baseline->count(fingerprints[i]) > 0;
-            if (!known)
-                ++m_newResults;
+        const bool known = m_baseline && m_baseline->count(fingerprints[i]) > 0;
+        if (!known)
+            ++m_newResults;
+        if (m_baseline)
             result += std::string(", \"baselineState\": \"") + (known ? "unchanged" : "new") + "\"";
-        }
         result += ", \"properties\": {\"offset\": " + JsonString(finding.offset) + ", \"linkText\": " +
                   JsonString(finding.linkDate) + ", \"text\": \"" + (site.twoByte ? "two-byte" : "single-byte") +
                   "\"}}";
@@ -156,8 +186,15 @@ void SarifLog::Add(const FileReport& report)
     }
 }
 
+void SarifLog::AddRunError(const std::string& reason)
+{
+    AppendJoined(m_notifications, "{\"level\": \"error\", \"message\": " + Message(reason) + "}");
+}
+
 std::string SarifLog::Text(const SarifInvocation& invocation) const
 {
+    const std::string informationUri =
+        m_informationUri.empty() ? "" : ", \"informationUri\": " + JsonString(m_informationUri);
     std::string arguments;
     std::string commandLine;
     for (const std::string& argument : invocation.arguments) {
@@ -166,7 +203,7 @@ std::string SarifLog::Text(const SarifInvocation& invocation) const
     }
     return "{\"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\", \"version\": \"2.1.0\", \"runs\": [{"
            "\"tool\": {\"driver\": {\"name\": \"quernal-scan\", \"version\": " +
-           JsonString(m_toolVersion) + ", \"rules\": [" + RulesJson() +
+           JsonString(m_toolVersion) + informationUri + ", \"rules\": [" + RulesJson() +
            "]}}, \"originalUriBaseIds\": {\"" + kScanRootId + "\": {\"uri\": " +
            JsonString(FileUri(invocation.workingFolder)) + "}}, \"invocations\": [{\"commandLine\": " + JsonString(commandLine) + ", \"arguments\": [" + arguments +
            "], \"startTimeUtc\": " + JsonString(invocation.startTimeUtc) +

@@ -101,6 +101,8 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
 
     std::int64_t length = 0;
     std::optional<ReadOnlyFile> file;
+    // The lines the pass before counted in the same held bytes serve this pass too.
+    const bool heldBefore = heldFile.bytes.has_value();
     if (heldFile.bytes) {
         length = static_cast<std::int64_t>(heldFile.bytes->size());
     } else {
@@ -145,6 +147,10 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
     state.BlockIndex = 0;
     state.LastAnalysedPos = 0;
     state.BlockOverlap = state.WidePass ? kWideOverlap : kNarrowOverlap;
+    if (!heldBefore)
+        state.Lines.Begin(state.WidePass);
+    if (held)
+        state.Lines.Hold(*heldFile.bytes, 0);
     context.observer.ShowSearching(state.CurrentPath());
 
     // A file not held is read a block at a time into the scanner's buffer, or else into a
@@ -165,8 +171,12 @@ ScanOutcome ScanPass(const std::string& path, const FileLocation& location, Scan
             if (held) {
                 text = heldFile.bytes->substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
             } else {
+                // The block before is let go here: its lines are counted first.
+                if (k > 0)
+                    state.Lines.Release(offset);
                 file->readAt(block, static_cast<std::size_t>(size), offset);
                 text = {block, static_cast<std::size_t>(size)};
+                state.Lines.Hold(text, offset);
             }
             context.observer.ShowBlockTail(text.substr(text.size() - std::min(text.size(), kTailShown)));
             RunDetectors(text, context);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/scan/LinkIndexSource.h"
+#include "audit/scan/TextLines.h"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +45,8 @@ struct ScanState {
     bool BlockMayHoldNul = true;
     // Where the block being examined starts in the file (0-based).
     std::int64_t BlockStart() const { return BlockIndex * (kBlockSize - BlockOverlap); }
+    // The lines of the pass, as far as its findings need them.
+    TextLines Lines;
 
     // Per file (reset by the per-file sequence).
     std::int64_t CandidateCount = 0;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -89,9 +90,13 @@ LaunchResult LinuxProgramLauncher::StartDetached(const std::string& program, con
 }
 
 std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& arguments, int outputFd,
-                            std::string& error)
+                            const std::vector<std::string>& environment, std::string& error)
 {
     std::vector<char*> argv = ArgumentVector(program, arguments);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -100,7 +105,7 @@ std::optional<int> RunToEnd(const std::string& program, const std::vector<std::s
     // The program gets no handle of ours but the standard ones.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t child = 0;
-    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         error = program + ": " + std::strerror(failed);
@@ -114,6 +119,20 @@ std::optional<int> RunToEnd(const std::string& program, const std::vector<std::s
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> EnvironmentSubset(const std::vector<std::string>& names,
+                                           const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::ranges::find(names, name) != names.end() ||
+            std::ranges::any_of(prefixes, [&](const std::string& prefix) { return name.starts_with(prefix); }))
+            kept.emplace_back(text);
+    }
+    return kept;
 }
 
 std::string OwnExecutableFolder()

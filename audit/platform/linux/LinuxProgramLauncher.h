@@ -18,10 +18,17 @@ public:
 };
 
 // Runs a program from an argument list (never through a shell) and waits for its end, its
-// standard output sent to outputFd and its standard error left as ours. Returns its exit code,
-// 128 + the signal that ended it, or nothing when it could not be started (error says why).
+// standard output sent to outputFd and its standard error left as ours. Its environment is
+// exactly `environment` ("NAME=value" entries), so that no secret of ours reaches it unasked.
+// Returns its exit code, 128 + the signal that ended it, or nothing when it could not be
+// started (error says why).
 std::optional<int> RunToEnd(const std::string& program, const std::vector<std::string>& arguments, int outputFd,
-                            std::string& error);
+                            const std::vector<std::string>& environment, std::string& error);
+
+// The entries ("NAME=value") of this process's environment whose name is one of `names` or
+// starts with one of `prefixes`, in the environment's order.
+std::vector<std::string> EnvironmentSubset(const std::vector<std::string>& names,
+                                           const std::vector<std::string>& prefixes);
 
 // The first executable regular file named `name` in the folders of a PATH text; a name
 // with a slash is taken as it stands. Empty when there is none.

@@ -148,6 +148,9 @@ TEST_F(ScanCommandTest, RefusesBadArgumentsAndUnknownIdentitiesWithExitCodeTwo)
         {{"--user", "ann", "--computer", "pc1", "--pattern", "", data}, "names no pattern"},
         {{"--user", "ann", "--computer", "pc1", "--pattern", ";", data}, "names no pattern"},
         {{"--user", "ann", "--bogus", data}, "unknown option"},
+        {{"--user", "ann", "--computer", "pc1", "/proc/self"}, "is on a pseudo file system"},
+        {{"--user", "ann", "--computer", "pc1", "/proc/cpuinfo"}, "is on a pseudo file system"},
+        {{"--user", "ann", "--computer", "pc1", "/sys/kernel"}, "is on a pseudo file system"},
     };
     for (const Case& c : cases) {
         tqxtest::CommandOutcome outcome = scan(c.arguments);
@@ -177,6 +180,78 @@ TEST_F(ScanCommandTest, ARunThatEndsOnAStoreErrorPrintsOnlyStoredFilesAndSaysWhy
     EXPECT_NE(lines[1].find("\"error\": \"Cannot use the audit databases"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("the disk is full"), std::string::npos) << lines[1];
     EXPECT_NE(outcome.err.find("the disk is full"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ScanCommandTest, DatabasesThatCannotBeOpenedEndTheRunWithASummaryThatSaysWhy)
+{
+    const std::string empty = folder.temp().path() + "empty/";
+    std::filesystem::create_directory(empty);
+    tqxtest::ScopedEnv programFolder("TQX_HOME", empty.c_str());
+    tqxtest::CommandOutcome lines = scan({"--user", "ann", "--computer", "pc1", data});
+    EXPECT_EQ(lines.exitCode, 1);
+    const std::vector<std::string> printed = Lines(lines.out);
+    ASSERT_EQ(printed.size(), 1u) << lines.out;
+    EXPECT_EQ(printed[0].rfind("{\"summary\": {\"files\": 0, \"bytes\": 0,", 0), 0u) << printed[0];
+    EXPECT_NE(printed[0].find("\"error\": \"The database file " + empty), std::string::npos) << printed[0];
+    EXPECT_NE(lines.err.find("is missing"), std::string::npos) << lines.err;
+
+    tqxtest::CommandOutcome sarif = scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", data});
+    EXPECT_EQ(sarif.exitCode, 1);
+    ASSERT_FALSE(sarif.out.empty()) << sarif.err;
+    const JsonValue log = ParseJson(sarif.out);
+    const JsonValue& invocation = log.Member("runs")->AsArray()->at(0).Member("invocations")->AsArray()->at(0);
+    EXPECT_FALSE(std::get<bool>(invocation.Member("executionSuccessful")->value));
+    const JsonValue::Array& notes = *invocation.Member("toolExecutionNotifications")->AsArray();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(*notes[0].Member("level")->AsString(), "error");
+    EXPECT_NE(notes[0].Member("message")->Member("text")->AsString()->find("The database file " + empty),
+              std::string::npos);
+}
+
+TEST_F(ScanCommandTest, ASarifLogOfARunThatEndedOnAnErrorSaysWhy)
+{
+    {
+        Database log = folder.open(AuditDb::Log);
+        log.execute("CREATE TRIGGER full BEFORE INSERT ON FilesDiag WHEN (SELECT count(*) FROM FilesDiag) > 0 "
+                    "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    }
+    tqxtest::CommandOutcome outcome =
+        scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", "--pattern", "*.bas;*.txt", data});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const JsonValue sarif = ParseJson(outcome.out);
+    const JsonValue& invocation = sarif.Member("runs")->AsArray()->at(0).Member("invocations")->AsArray()->at(0);
+    EXPECT_FALSE(std::get<bool>(invocation.Member("executionSuccessful")->value));
+    const JsonValue::Array& notes = *invocation.Member("toolExecutionNotifications")->AsArray();
+    ASSERT_EQ(notes.size(), 1u) << outcome.out;
+    EXPECT_NE(notes[0].Member("message")->Member("text")->AsString()->find("the disk is full"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, TheSyncItStartsGetsTheStoresSettingsButNotTheAuthorisationCode)
+{
+    // A copy of the program beside a sync that only writes down the environment it was given.
+    const std::string bin = folder.temp().path() + "bin/";
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(QUERNAL_SCAN, bin + "quernal-scan");
+    const std::string seen = folder.temp().path() + "sync-env.txt";
+    folder.temp().write("bin/quernal-sync", "#!/bin/sh\nenv >> '" + seen + "'\necho --- >> '" + seen + "'\n");
+    ASSERT_EQ(chmod((bin + "quernal-sync").c_str(), 0755), 0);
+    tqxtest::ScopedEnv machineKey("TQX_MACHINE_KEY", "key-1");
+    tqxtest::ScopedEnv password("PGPASSWORD", "store-password");
+    tqxtest::ScopedEnv other("TQX_UNRELATED", "other");
+
+    const tqxtest::CommandOutcome outcome =
+        tqxtest::RunCommand(bin + "quernal-scan", {"--user", "ann", "--computer", "pc1", "--store", "host=db", data});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string environment = tqxtest::ReadFile(seen);
+    std::size_t runs = 0;
+    for (std::size_t at = environment.find("---"); at != std::string::npos; at = environment.find("---", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << "the check before the run, the sync after it";
+    EXPECT_EQ(environment.find("code42"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("TQX_AUTH_CODE"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("TQX_UNRELATED"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("TQX_MACHINE_KEY=key-1\n"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("PGPASSWORD=store-password\n"), std::string::npos) << environment;
 }
 
 TEST_F(ScanCommandTest, HelpExplainsTheStarDotStarRuleAndTheExitCodes)
@@ -500,6 +575,7 @@ struct SarifResult {
     std::string byteOffset;
     std::string byteLength;   // empty: none given
     std::string baselineState;
+    std::string place;        // "line:column-endColumn"
 };
 
 std::string NumberText(const JsonValue* value)
@@ -513,10 +589,12 @@ std::vector<SarifResult> ResultsOf(const JsonValue& sarif)
     for (const JsonValue& result : *sarif.Member("runs")->AsArray()->at(0).Member("results")->AsArray()) {
         const JsonValue& location = *result.Member("locations")->AsArray()->at(0).Member("physicalLocation");
         const JsonValue* state = result.Member("baselineState");
+        const JsonValue& region = *location.Member("region");
         results.push_back({*location.Member("artifactLocation")->Member("uri")->AsString(),
-                           *result.Member("ruleId")->AsString(), NumberText(location.Member("region")->Member("byteOffset")),
-                           NumberText(location.Member("region")->Member("byteLength")),
-                           state ? *state->AsString() : ""});
+                           *result.Member("ruleId")->AsString(), NumberText(region.Member("byteOffset")),
+                           NumberText(region.Member("byteLength")), state ? *state->AsString() : "",
+                           NumberText(region.Member("startLine")) + ":" + NumberText(region.Member("startColumn")) +
+                               "-" + NumberText(region.Member("endColumn"))});
     }
     std::sort(results.begin(), results.end(),
               [](const SarifResult& a, const SarifResult& b) { return a.uri + a.byteOffset < b.uri + b.byteOffset; });
@@ -528,7 +606,7 @@ std::vector<SarifResult> ResultsOf(const JsonValue& sarif)
 TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIdentity)
 {
     std::string wide;
-    for (const char c : std::string("0123456789 dd/mm/yy 0123456789"))
+    for (const char c : std::string("\n0123456789 dd/mm/yy 0123456789"))
         wide += std::string{c, '\0'};
     folder.temp().write("data/sub/wide.txt", wide);
     folder.temp().write("data/odd\xFF.bas", "0123456789 yy/mm/dd 0123456789\n");
@@ -539,9 +617,9 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
     const JsonValue sarif = ParseJson(outcome.out);
 
     const std::vector<SarifResult> expected = {
-        {"file://" + data + "a.bas", RuleId(FindingRule::ShortDate), "11", "10", ""},
-        {"file://" + data + "odd%FF.bas", RuleId(FindingRule::TwoDigitYearFormat), "11", "", ""},
-        {"file://" + data + "sub/wide.txt", RuleId(FindingRule::TwoDigitYearFormat), "22", "16", ""},
+        {"file://" + data + "a.bas", RuleId(FindingRule::ShortDate), "11", "10", "", "1:12-22"},
+        {"file://" + data + "odd%FF.bas", RuleId(FindingRule::TwoDigitYearFormat), "11", "", "", "1:12-13"},
+        {"file://" + data + "sub/wide.txt", RuleId(FindingRule::TwoDigitYearFormat), "24", "16", "", "2:12-20"},
     };
     const std::vector<SarifResult> results = ResultsOf(sarif);
     ASSERT_EQ(results.size(), expected.size()) << outcome.out;
@@ -550,9 +628,11 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
         EXPECT_EQ(results[i].ruleId, expected[i].ruleId) << results[i].uri;
         EXPECT_EQ(results[i].byteOffset, expected[i].byteOffset) << results[i].uri;
         EXPECT_EQ(results[i].byteLength, expected[i].byteLength) << results[i].uri;
+        EXPECT_EQ(results[i].place, expected[i].place) << results[i].uri;
     }
 
     const JsonValue& run = sarif.Member("runs")->AsArray()->at(0);
+    EXPECT_EQ(run.Member("tool")->Member("driver")->Member("informationUri")->AsString()->rfind("file:///", 0), 0u);
     EXPECT_EQ(run.Member("artifacts")->AsArray()->size(), 5u) << "every scanned file";
     const JsonValue& invocation = run.Member("invocations")->AsArray()->at(0);
     EXPECT_TRUE(std::get<bool>(invocation.Member("executionSuccessful")->value));
@@ -565,6 +645,18 @@ TEST_F(ScanCommandTest, SarifLogOfAFolderRunLocatesEachFindingAndNamesTheRunsIde
     ASSERT_TRUE(rows.step());
     EXPECT_EQ(*properties.Member("auditFingerprint")->AsString(), rows.columnText(0))
         << "the log points back to the database rows";
+}
+
+TEST_F(ScanCommandTest, ANewResultBesideAnUnreadableFileExitsWithFour)
+{
+    const std::string locked = folder.temp().write("data/locked.bas", "Format(x, \"Short Date\")\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
+        const tqxtest::CommandOutcome outcome =
+            scan({"--format", "sarif", "--fail-on", "new", "--user", "ann", "--computer", "pc1", data});
+        return outcome.exitCode;
+    });
+    EXPECT_EQ(childExit, 4);
 }
 
 TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
@@ -582,6 +674,13 @@ TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
     tqxtest::CommandOutcome first = run({});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string baseline = folder.temp().write("baseline.sarif", first.out);
+    EXPECT_EQ(run({"--fail-on", "new"}).exitCode, 4) << "without a baseline every result is new";
+
+    // Another spelling of the scanned folder names the same files.
+    const std::string respelt = folder.temp().path() + ".//data/";
+    tqxtest::CommandOutcome again = scan({"--format", "sarif", "--user", "ann", "--computer", "pc1", "--baseline",
+                                          baseline, "--fail-on", "new", respelt});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
 
     // An edit far from the findings moves them but leaves them as they were.
     folder.temp().write("data/app.bas", "Option Explicit\n" + app);
@@ -611,6 +710,8 @@ TEST_F(ScanCommandTest, ABaselineMarksWhatIsNewAndFailOnNewExitsWithFour)
         {{"--format", "sarif", "--fail-on", "all", "--user", "ann", "--computer", "pc1", data}, "only new"},
         {{"--format", "sarif", "--baseline", data + "a.bas", "--user", "ann", "--computer", "pc1", data},
          "not valid JSON"},
+        {{"--format", "sarif", "--baseline", data, "--user", "ann", "--computer", "pc1", data},
+         "is a folder, not a SARIF log"},
     };
     for (const Refused& c : refused) {
         tqxtest::CommandOutcome outcome = scan(c.arguments);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -155,6 +157,28 @@ TEST(ProgramStart, AMissingProgramIsReportedWithItsName)
     EXPECT_NE(missing.error.find(folder.path() + "tasklens"), std::string::npos);
     const LaunchResult notExecutable = launcher.StartDetached(MakeExecutable(folder, "plain", false), {});
     EXPECT_FALSE(notExecutable.started);
+}
+
+TEST(ProgramStart, AProgramRunToItsEndSeesOnlyTheEnvironmentItIsGiven)
+{
+    tqxtest::TempFolder folder;
+    tqxtest::ScopedEnv secret("TQX_TEST_SECRET", "s3cret");
+    tqxtest::ScopedEnv wanted("TQX_TEST_WANTED", "yes");
+    tqxtest::ScopedEnv prefixed("TQXPRE_ONE", "1");
+    const std::vector<std::string> subset = EnvironmentSubset({"TQX_TEST_WANTED", "TQX_TEST"}, {"TQXPRE_"});
+    EXPECT_EQ(subset, (std::vector<std::string>{"TQX_TEST_WANTED=yes", "TQXPRE_ONE=1"}))
+        << "a name is matched whole unless it is a prefix";
+
+    const std::string env = FindExecutableOnPath("env", "/usr/bin:/bin");
+    ASSERT_FALSE(env.empty());
+    const std::string output = folder.path() + "env.txt";
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string error;
+    const std::optional<int> exitCode = RunToEnd(env, {}, fd, subset, error);
+    ::close(fd);
+    ASSERT_EQ(exitCode, 0) << error;
+    EXPECT_EQ(tqxtest::ReadFile(output), "TQX_TEST_WANTED=yes\nTQXPRE_ONE=1\n");
 }
 
 TEST(ProgramStart, OwnExecutableFolderHoldsThisTestProgram)

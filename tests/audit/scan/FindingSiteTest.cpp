@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 using namespace quernal;
 
@@ -88,5 +91,80 @@ TEST(FindingSites, DosDateCallStartsAtItsFirstByte)
     EXPECT_EQ(engine.findings.sites[1].rule, FindingRule::TwoDigitYearFormat);
     EXPECT_EQ(engine.findings.sites[1].byteOffset, static_cast<std::int64_t>(bytes.find("dd/mm/yy")));
 }
+
+struct PlaceCase {
+    const char* name;
+    std::string bytes;
+    // Of each finding, by byte offset: its line, column and the column after it.
+    std::vector<std::array<std::int64_t, 3>> places;
+};
+
+// The sites of the file's findings, by byte offset, from both passes: read a block at a time,
+// or held whole as the per-file sequence holds a short file.
+std::vector<FindingSite> SitesOf(const std::string& path, bool heldWhole)
+{
+    tqxtest::EngineFixture engine;
+    ScanContext context = engine.context();
+    if (heldWhole) {
+        FileScanner scanner;
+        EXPECT_EQ(scanner.ScanBothPasses(path, context), "");
+    } else {
+        for (const bool wide : {false, true}) {
+            engine.state.WidePass = wide;
+            EXPECT_EQ(ScanFile(path, context).status, ScanOutcome::Status::Completed);
+        }
+    }
+    std::vector<FindingSite> sites = engine.findings.sites;
+    std::sort(sites.begin(), sites.end(),
+              [](const FindingSite& a, const FindingSite& b) { return a.byteOffset < b.byteOffset; });
+    return sites;
+}
+
+class FindingPlaces : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(FindingPlaces, CountLinesAndColumnsOfTheTextTheyAreIn)
+{
+    const PlaceCase& c = GetParam();
+    tqxtest::TempFolder temp;
+    const std::string path = temp.write("f.bin", c.bytes);
+    for (const bool heldWhole : {false, true}) {
+        const std::vector<FindingSite> sites = SitesOf(path, heldWhole);
+        ASSERT_EQ(sites.size(), c.places.size()) << (heldWhole ? "held" : "by blocks");
+        for (std::size_t i = 0; i < sites.size(); ++i) {
+            EXPECT_EQ((std::array<std::int64_t, 3>{sites[i].line, sites[i].column, sites[i].endColumn}), c.places[i])
+                << (heldWhole ? "held, " : "by blocks, ") << "finding " << i << " at " << sites[i].byteOffset;
+        }
+    }
+}
+
+std::string Lines(int count, std::size_t length)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += std::string(length - 1, 'x') + "\n";
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FindingPlaces,
+    testing::Values(
+        PlaceCase{"SingleByteLines", "one\ntwo\n  Short Date\n", {{3, 3, 13}}},
+        // CR is a character of its line; a format whose end is not known marks its first one.
+        PlaceCase{"CarriageReturns", "a\r\nb\r\n\tyy/mm/dd \r\n", {{3, 2, 3}}},
+        PlaceCase{"TwoByteLines", tqxtest::Wide("one\ntwo\n Short Date\n"), {{3, 2, 12}}},
+        PlaceCase{"TwoByteFromAnOddByte", "Z" + tqxtest::Wide("a\n  Short Date \n"), {{2, 3, 13}}},
+        // 0A 01 is the character U+010A, no line end.
+        PlaceCase{"TwoByteLfNeedsItsZero", tqxtest::Wide("a") + "\x0A\x01" + tqxtest::Wide(" Short Date"), {{1, 4, 14}}},
+        // The single-byte LF bytes of two-byte text at the other parity end no line of it.
+        PlaceCase{"EachParityCountsItsOwnLines",
+                  "\n" + tqxtest::Wide("a\nb Medium Date") + "\n" + tqxtest::Wide("\nShort Date"),
+                  {{2, 3, 14}, {2, 1, 11}}},
+        // The keyword is found after the format behind it, in the same block.
+        PlaceCase{"FoundOutOfOrder", tqxtest::Wide("a\nShort Date\nb\n dd/mm/yy "), {{2, 1, 11}, {4, 2, 10}}},
+        // Lines counted across blocks that are let go before the finding is reached.
+        PlaceCase{"ManyBlocksOfSingleByteText", Lines(9000, 30) + "yy Short Date", {{9001, 4, 14}}},
+        PlaceCase{"ManyBlocksOfTwoByteText", tqxtest::Wide(Lines(5000, 30) + " Short Date \n Medium Date"),
+                  {{5001, 2, 12}, {5002, 2, 13}}}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace quernal;
 
 namespace {
@@ -46,6 +48,59 @@ TEST(JsonReader, RefusesWhatIsNotJson)
         EXPECT_THROW(ParseJson(text), JsonSyntaxError) << text;
     EXPECT_THROW(ParseJson(std::string(1000, '[') + std::string(1000, ']')), JsonSyntaxError)
         << "nesting deep enough to exhaust the stack is refused";
+}
+
+// Long texts cross the pieces a stream is read in: strings, numbers and faults across them.
+TEST(JsonReader, ReadsOnlyTheWantedPartsOfAStream)
+{
+    const std::string filler(100000, 'x');
+    std::string text = "{\"version\": \"2.1.0\", \"skip\": [\"" + filler + "\", {\"keep\": 1}], \"runs\": [";
+    for (int i = 0; i < 3; ++i)
+        text += std::string(i ? ", " : "") + "{\"note\": \"" + filler + "\", \"keep\": {\"id\": \"k" + std::to_string(i) +
+                "\\u00e9\", \"n\": 1" + std::string(70000, '0') + "}}";
+    text += "], \"keep\": 7}";
+    std::istringstream in(text);
+    std::vector<std::string> taken;
+    ReadJsonParts(in, {{"runs", "[]", "keep", "id"}, {"keep"}}, [&](const JsonPath& path, JsonValue value) {
+        std::string line;
+        for (const std::string& step : path)
+            line += step + "/";
+        if (const std::string* string = value.AsString())
+            line += *string;
+        else if (const auto* number = std::get_if<JsonValue::Number>(&value.value))
+            line += number->text;
+        else
+            line += value.AsArray() ? "[" : "{";
+        taken.push_back(line);
+    });
+    const std::vector<std::string> expected = {
+        "{",   // the top, on the way
+        "runs/[",
+        "runs/[]/{",
+        "runs/[]/keep/{",
+        "runs/[]/keep/id/k0\xC3\xA9",
+        "runs/[]/{",
+        "runs/[]/keep/{",
+        "runs/[]/keep/id/k1\xC3\xA9",
+        "runs/[]/{",
+        "runs/[]/keep/{",
+        "runs/[]/keep/id/k2\xC3\xA9",
+        "keep/7",
+    };
+    EXPECT_EQ(taken, expected);
+
+    const auto faultOf = [](const std::string& bad) {
+        std::istringstream stream(bad);
+        try {
+            ReadJsonParts(stream, {{"a"}}, [](const JsonPath&, JsonValue) {});
+        } catch (const JsonSyntaxError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no fault");
+    };
+    EXPECT_EQ(faultOf("[\"" + filler + "\", tru]"), "JSON: unexpected character at byte 100008");
+    EXPECT_EQ(faultOf("{\"a\": \"" + filler), "JSON: unterminated string at byte 100007");
+    EXPECT_EQ(faultOf("{\"a\": 1} x"), "JSON: text after the value at byte 9");
 }
 
 } // namespace

@@ -29,6 +29,31 @@ TEST(SarifLog, FileUrisKeepEveryByteOfThePath)
         EXPECT_EQ(FileUri(c.path), c.uri);
 }
 
+TEST(SarifLog, EverySpellingOfAFolderGivesItsFilesOnePath)
+{
+    struct Case {
+        const char* path;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"src/a.bas", "src/a.bas"},
+        {"./src/a.bas", "src/a.bas"},
+        {"src//a.bas", "src/a.bas"},
+        {".//src/./a.bas", "src/a.bas"},
+        {"src//x/a.bas", "src/x/a.bas"},
+        {"//data/./a.bas", "/data/a.bas"},
+        {"src/locked//", "src/locked/"},    // a folder keeps its final slash
+        {"./a.bas", "a.bas"},
+        {"../src/a.bas", "../src/a.bas"},
+        {"./", "./"},
+        {".", "."},
+        {"/", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainPath(c.path), c.plain) << c.path;
+    EXPECT_EQ(FileUri("./src//a b.bas"), "src/a%20b.bas");
+}
+
 FileReport ReportOf(const std::string& path, std::int64_t size, std::vector<LoggedFinding> findings)
 {
     FileReport report;
@@ -47,15 +72,17 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
 {
     tqxtest::TempFolder temp;
     const std::string file = temp.write("a.bas", "x = Format(d, \"Short Date\") ' yy/mm/dd");
-    SarifLog log("1.0");
+    SarifLog log("1.0", nullptr, "https://example.org/quernal");
+    EXPECT_EQ(log.NewResults(), 0);
     log.Add(ReportOf(file, 40,
-                     {{"9", "", {FindingRule::ShortDate, false, 15, 10}},
+                     {{"9", "", {FindingRule::ShortDate, false, 15, 10, 1, 16, 26}},
                       {"1F", "1004C", {FindingRule::TwoDigitYearFormat, true, 31, std::nullopt}}}));
     FileReport unreadable = ReportOf(temp.path() + "locked/", 0, {});
     unreadable.examined = false;
     unreadable.folder = true;
     unreadable.error = "cannot list the folder: Permission denied";
     log.Add(unreadable);
+    EXPECT_EQ(log.NewResults(), 2) << "without a baseline every result is new";
 
     SarifInvocation invocation{{"quernal-scan", "--format", "sarif", "/data"}, "2026-01-02T03:04:05.006Z",
                                "2026-01-02T03:04:07.000Z", "/work/", true, "ANN", "PC1", "ab12cd"};
@@ -66,6 +93,7 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
     const JsonValue& driver = *run.Member("tool")->Member("driver");
     EXPECT_EQ(*driver.Member("name")->AsString(), "quernal-scan");
     EXPECT_EQ(*driver.Member("version")->AsString(), "1.0");
+    EXPECT_EQ(*driver.Member("informationUri")->AsString(), "https://example.org/quernal");
     const JsonValue::Array& rules = *driver.Member("rules")->AsArray();
     ASSERT_EQ(rules.size(), 5u);
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -80,9 +108,10 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
         const char* byteOffset;
         const char* byteLength;   // null: none given
         const char* text;
+        std::vector<const char*> place;   // startLine, startColumn, endColumn; empty: not counted
     };
-    const Expected expected[] = {{RuleId(FindingRule::ShortDate), "15", "10", "single-byte"},
-                                 {RuleId(FindingRule::TwoDigitYearFormat), "31", nullptr, "two-byte"}};
+    const Expected expected[] = {{RuleId(FindingRule::ShortDate), "15", "10", "single-byte", {"1", "16", "26"}},
+                                 {RuleId(FindingRule::TwoDigitYearFormat), "31", nullptr, "two-byte", {}}};
     for (std::size_t i = 0; i < 2; ++i) {
         const JsonValue& result = results[i];
         EXPECT_EQ(*result.Member("ruleId")->AsString(), expected[i].ruleId);
@@ -98,6 +127,13 @@ TEST(SarifLog, HoldsRulesResultsArtifactsNotificationsAndTheRunsIdentity)
             EXPECT_EQ(std::get<JsonValue::Number>(region.Member("byteLength")->value).text, expected[i].byteLength);
         else
             EXPECT_EQ(region.Member("byteLength"), nullptr);
+        const char* const placeNames[] = {"startLine", "startColumn", "endColumn"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (expected[i].place.empty())
+                EXPECT_EQ(region.Member(placeNames[k]), nullptr) << placeNames[k];
+            else
+                EXPECT_EQ(std::get<JsonValue::Number>(region.Member(placeNames[k])->value).text, expected[i].place[k]);
+        }
         EXPECT_EQ(*result.Member("properties")->Member("text")->AsString(), expected[i].text);
         EXPECT_FALSE(result.Member("partialFingerprints")->Member(kFingerprintKey)->AsString()->empty());
     }
@@ -163,6 +199,15 @@ TEST(FindingFingerprint, FollowsTheTextAroundTheFindingOnly)
     const std::vector<std::string> otherFile = FindingFingerprints(
         ReportOf(temp.write("h.bas", twice), 0, {{"", "", {FindingRule::ShortDate, false, first, 10}}}));
     EXPECT_NE(otherFile[0], both[0]) << "the path is part of the fingerprint";
+
+    // Other spellings of the same path read the same bytes and give the same fingerprints.
+    const std::string folderName = temp.path().substr(0, temp.path().size() - 1);
+    std::vector<std::string> spelt;
+    for (const std::string& name : {path, folderName + "//g.bas", folderName + "/./g.bas"})
+        spelt.push_back(FindingFingerprints(ReportOf(name, 0, {{"", "", {FindingRule::ShortDate, false, first, 10}}}))[0]);
+    EXPECT_EQ(spelt[0], both[0]);
+    EXPECT_EQ(spelt[1], spelt[0]);
+    EXPECT_EQ(spelt[2], spelt[0]);
 }
 
 TEST(SarifBaseline, MarksTheResultsOfAnEarlierLogUnchangedAndTheRestNew)

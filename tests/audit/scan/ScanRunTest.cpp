@@ -529,9 +529,10 @@ TEST_F(ScanRunTest, TheReportListsTheFindingsOfAFileAsItsRowsStandInTheOrderOfTh
 
     ASSERT_EQ(reports.size(), 1u);
     // Each site starts at the keyword's first letter, though the two passes log different letters.
+    // The two-byte text's line end is an LF of the single-byte text too (then followed by a NUL).
     EXPECT_EQ(reports[0].findings,
-              (std::vector<LoggedFinding>{{"11", "", {FindingRule::ShortDate, true, 22, 20}},
-                                          {"6B", "", {FindingRule::ShortDate, false, 109, 10}}}));
+              (std::vector<LoggedFinding>{{"11", "", {FindingRule::ShortDate, true, 22, 20, 1, 12, 22}},
+                                          {"6B", "", {FindingRule::ShortDate, false, 109, 10, 2, 63, 73}}}));
     Database log = folder.open(AuditDb::Log);
     Statement rows = log.prepare("SELECT Offset FROM FileLog ORDER BY rowid");
     std::vector<std::string> logged;
