@@ -651,6 +651,7 @@ TEST_F(ScanCommandTest, ANewResultBesideAnUnreadableFileExitsWithFour)
 {
     const std::string locked = folder.temp().write("data/locked.bas", "Format(x, \"Short Date\")\n");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    program = tqxtest::StageProgram(QUERNAL_SCAN, folder.temp().path());
     const int childExit = tqxtest::RunUnprivileged(folder.temp().path(), [&] {
         const tqxtest::CommandOutcome outcome =
             scan({"--format", "sarif", "--fail-on", "new", "--user", "ann", "--computer", "pc1", data});
