@@ -12,26 +12,27 @@
 
 #include <QCoreApplication>
 
+#include <map>
+
 namespace {
 
 constexpr int kProcesses = 500;
 constexpr int kModules = 40; // the executable and 39 libraries
 constexpr int kThreads = 5;
 
-// One fake system for every benchmark of this program.
-const std::string& FakeProcRoot()
+// One fake system per number of processes, written once for every benchmark of this program.
+const std::string& FakeProcRoot(int processes = kProcesses)
 {
-    static const tqxtest::TempFolder folder;
-    static const bool written = [] {
-        for (int i = 0; i < kProcesses; ++i) {
+    static std::map<int, tqxtest::TempFolder> folders;
+    auto [place, made] = folders.try_emplace(processes);
+    if (made) {
+        for (int i = 0; i < processes; ++i) {
             const auto pid = static_cast<std::uint32_t>(1000 + i * 10);
-            tasklens::test::WriteFakeProcess(folder.path(),
+            tasklens::test::WriteFakeProcess(place->second.path(),
                                              tasklens::test::TypicalProcess(pid, "/usr/bin/program" + std::to_string(i), kModules - 1, kThreads));
         }
-        return true;
-    }();
-    (void)written;
-    return folder.path();
+    }
+    return place->second.path();
 }
 
 void BM_ReadSnapshot(benchmark::State& state)
@@ -63,7 +64,7 @@ BENCHMARK(BM_RefreshTree)->Unit(benchmark::kMillisecond);
 // that (every node closed again while the whole open tree is shown).
 void SwitchWholeTree(benchmark::State& state, bool collapse)
 {
-    tasklens::ProcFsSource source(FakeProcRoot());
+    tasklens::ProcFsSource source(FakeProcRoot(static_cast<int>(state.range(0))));
     tasklens::test::RecordingMessageBox boxes;
     tasklens::FrmLens window(source, boxes, [] { return tasklens::HostVersion {tasklens::HostVersion::Platform::Linux, 0, 0, "bench"}; });
     window.show();
@@ -84,13 +85,13 @@ void BM_ExpandAll(benchmark::State& state)
 {
     SwitchWholeTree(state, false);
 }
-BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExpandAll)->Arg(300)->Arg(kProcesses)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CollapseAllAfterExpand(benchmark::State& state)
 {
     SwitchWholeTree(state, true);
 }
-BENCHMARK(BM_CollapseAllAfterExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CollapseAllAfterExpand)->Arg(300)->Arg(kProcesses)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
