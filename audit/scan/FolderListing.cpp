@@ -2,6 +2,7 @@
 
 #include "audit/scan/FileWalk.h"
 #include "audit/store/ProgramFolder.h"
+#include "audit/text/AsciiText.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,6 +13,7 @@
 #include "audit/store/ProgramFolder.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"
+#include "audit/text/AsciiText.h"
 
 #include <algorithm>
 #include <cerrno>
