@@ -1,7 +1,7 @@
 #include "audit/scan/FolderListing.h"
 
+#include "audit/platform/ProgramFolder.h"
 #include "audit/scan/FileWalk.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/text/AsciiText.h"
 
 #include <dirent.h>
