@@ -5,9 +5,9 @@
 #include "audit/fleet/FleetReportData.h"
 #include "audit/fleet/StoreConnection.h"
 #include "audit/fleet/StoreUrl.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
-#include "audit/store/ProgramFolder.h"
 
 #include <QGuiApplication>
 #include <QPdfWriter>

@@ -4,6 +4,7 @@
 #include "audit/auth/AuthMessages.h"
 #include "audit/auth/UserTable.h"
 #include "audit/detect/Pattern.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/platform/ProgramLauncher.h"
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxLocaleSettings.h"
@@ -17,7 +18,6 @@
 #include "audit/scan/ScanReportJson.h"
 #include "audit/scan/ScanRun.h"
 #include "audit/store/AuditDatabases.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 
 #include <atomic>

@@ -8,10 +8,10 @@
 #include "audit/fleet/FleetSchema.h"
 #include "audit/fleet/StoreConnection.h"
 #include "audit/fleet/StoreUrl.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/platform/SecretPrompt.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/store/AuditDatabases.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/store/ProgramFolderSetup.h"
 #include "audit/store/StoreError.h"
 

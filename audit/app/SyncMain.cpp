@@ -6,8 +6,8 @@
 #include "audit/fleet/FleetSyncCommand.h"
 #include "audit/fleet/MachineKey.h"
 #include "audit/fleet/StoreUrl.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/platform/linux/LinuxSystemValues.h"
-#include "audit/store/ProgramFolder.h"
 
 #include <iostream>
 #include <optional>

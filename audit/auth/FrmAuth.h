@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audit/auth/Identity.h"
 #include "audit/auth/UserTable.h"
+#include "audit/detect/Identity.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "audit/auth/UserTable.h"
 
 #include "audit/auth/AuthCodeCheck.h"
-#include "audit/detect/ByteSearch.h"
 #include "audit/store/StoreError.h"
+#include "audit/text/AsciiText.h"
 
 #include <sodium.h>
 

@@ -252,14 +252,6 @@ std::size_t NextFoldedHit(const char* data, std::size_t from, std::size_t lastSt
     return std::string_view::npos;
 }
 
-std::string TrimAny(std::string_view text, const char* blanks)
-{
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
-}
-
 } // namespace
 
 std::size_t InStr(std::size_t start, std::string_view text, std::string_view needle)
@@ -308,25 +300,6 @@ CaseFormStarts FindCaseFormStarts(std::string_view text, std::string_view lower,
     }
 }
 
-std::string LowerCaseAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-std::string TrimBlanks(std::string_view text)
-{
-    return TrimAny(text, " ");
-}
-
-std::string TrimWhitespace(std::string_view text)
-{
-    return TrimAny(text, " \t\r\n");
-}
-
 std::string_view Mid(std::string_view text, std::int64_t start, std::int64_t length)
 {
     const auto size = static_cast<std::int64_t>(text.size());
@@ -338,56 +311,6 @@ std::string_view Mid(std::string_view text, std::int64_t start, std::int64_t len
     if (end <= start)
         return {};
     return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start));
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    std::uint32_t code = lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 } // namespace quernal

@@ -28,21 +28,4 @@ CaseFormStarts FindCaseFormStarts(std::string_view text, std::string_view lower,
 // end gives an empty piece, a length running past the end (or below zero) is shortened.
 std::string_view Mid(std::string_view text, std::int64_t start, std::int64_t length);
 
-// Lower case for A-Z only, byte by byte, so that every name, valid UTF-8 or not, maps the
-// same way (file names compare in lower case).
-std::string LowerCaseAscii(std::string text);
-
-// Without leading and trailing blanks (spaces only), as ids, codes and names are trimmed.
-std::string TrimBlanks(std::string_view text);
-
-// Appends the UTF-8 bytes of one code point.
-void AppendUtf8(std::string& out, char32_t code);
-
-// The length of the valid multi-byte UTF-8 sequence at text[at], or 0 when the byte there does
-// not start one: a single byte below 0x80, overlong forms, surrogates and values past U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
-
-// Without leading and trailing blanks, tabs and line ends, as settings and system files are read.
-std::string TrimWhitespace(std::string_view text);
-
 } // namespace quernal

@@ -1,6 +1,6 @@
 #include "audit/detect/CandidateCount.h"
 
-#include "audit/scan/HexText.h"
+#include "audit/text/HexText.h"
 
 namespace quernal {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audit/scan/FlaggedFileSink.h"
-#include "audit/scan/ScanState.h"
+#include "audit/detect/FlaggedFileSink.h"
+#include "audit/detect/ScanState.h"
 
 #include <cstdint>
 #include <string>

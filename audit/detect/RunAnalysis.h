@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audit/detect/ScanState.h"
 #include "audit/detect/SeparatorTable.h"
-#include "audit/scan/ScanState.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/scan/ScanContext.h"
+#include "audit/detect/ScanContext.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "audit/fleet/CopyText.h"
 
-#include "audit/detect/ByteSearch.h"
+#include "audit/text/Utf8.h"
 
 namespace quernal {
 

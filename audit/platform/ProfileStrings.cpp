@@ -1,7 +1,7 @@
 #include "audit/platform/ProfileStrings.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/platform/FolderCreation.h"
+#include "audit/text/AsciiText.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "audit/platform/WinIni.h"
 
-#include "audit/store/ProgramFolder.h"
+#include "audit/platform/ProgramFolder.h"
 
 namespace quernal {
 

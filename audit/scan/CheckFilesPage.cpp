@@ -1,6 +1,7 @@
 #include "audit/scan/CheckFilesPage.h"
 
 #include "audit/detect/Pattern.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/scan/BusyPictures.h"
 #include "audit/scan/ByteCountText.h"
 #include "audit/scan/CheckFilesHost.h"
@@ -13,7 +14,6 @@
 #include "audit/scan/HexViewer.h"
 #include "audit/scan/MountWatch.h"
 #include "audit/scan/PageRunObserver.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 #include "audit/sysinfo/FrmInfo.h"
 #include "audit/ui/MessageBox.h"

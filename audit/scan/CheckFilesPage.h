@@ -1,11 +1,11 @@
 #pragma once
 
+#include "audit/detect/ScanState.h"
 #include "audit/scan/ElapsedClock.h"
 #include "audit/scan/ProgressMeter.h"
 #include "audit/scan/RunEndTexts.h"
 #include "audit/scan/RunEngine.h"
 #include "audit/scan/ScanRun.h"
-#include "audit/scan/ScanState.h"
 #include "audit/scan/UnreadableList.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/CheckFilesStartUp.h"

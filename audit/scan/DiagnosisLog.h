@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/auth/Identity.h"
+#include "audit/detect/Identity.h"
 #include "audit/store/Database.h"
 #include "audit/store/OwnershipRecord.h"
 

@@ -1,8 +1,8 @@
 #include "audit/scan/DosDateCalls.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/detect/CpuFeatures.h"
-#include "audit/scan/HexText.h"
+#include "audit/text/AsciiText.h"
+#include "audit/text/HexText.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/scan/ScanState.h"
+#include "audit/detect/ScanState.h"
 
 #include <string_view>
 

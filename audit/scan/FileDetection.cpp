@@ -1,8 +1,8 @@
 #include "audit/scan/FileDetection.h"
 
 #include "audit/detect/CandidateCount.h"
+#include "audit/detect/ScanContext.h"
 #include "audit/scan/SameFileReplay.h"
-#include "audit/scan/ScanContext.h"
 #include "audit/scan/WidePassJob.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "audit/scan/FileWalk.h"
 
-#include "audit/store/ProgramFolder.h"
+#include "audit/platform/ProgramFolder.h"
+#include "audit/text/AsciiText.h"
 
 #include <cerrno>
 #include <fcntl.h>

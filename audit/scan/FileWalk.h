@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/detect/Pattern.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "audit/scan/FolderListBox.h"
 
+#include "audit/platform/ProgramFolder.h"
 #include "audit/scan/FolderListing.h"
-#include "audit/store/ProgramFolder.h"
 
 #include <QFile>
 #include <QStyle>

@@ -1,7 +1,8 @@
 #include "audit/scan/FolderListing.h"
 
+#include "audit/platform/ProgramFolder.h"
 #include "audit/scan/FileWalk.h"
-#include "audit/store/ProgramFolder.h"
+#include "audit/text/AsciiText.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "audit/scan/HostRunEnvironment.h"
 
-#include "audit/detect/ByteSearch.h"
+#include "audit/text/AsciiText.h"
 
 namespace quernal {
 

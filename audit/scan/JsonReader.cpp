@@ -1,6 +1,6 @@
 #include "audit/scan/JsonReader.h"
 
-#include "audit/detect/ByteSearch.h"
+#include "audit/text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>

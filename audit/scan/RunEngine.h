@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audit/detect/ScanState.h"
 #include "audit/scan/RunObserver.h"
 #include "audit/scan/ScanRun.h"
-#include "audit/scan/ScanState.h"
 
 namespace quernal {
 

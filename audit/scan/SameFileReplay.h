@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audit/detect/FindingCallLog.h"
 #include "audit/scan/FileDetection.h"
 #include "audit/scan/FileWalk.h"
-#include "audit/scan/FindingCallLog.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "audit/scan/ScanReportJson.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/scan/ElapsedClock.h"
+#include "audit/text/Utf8.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "audit/scan/ScanRun.h"
 
 #include "audit/detect/Pattern.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/scan/DetectionPool.h"
 #include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/FileDetection.h"
@@ -10,9 +11,9 @@
 #include "audit/scan/ScanWriter.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"
+#include "audit/text/AsciiText.h"
 
 #include <algorithm>
 #include <cerrno>

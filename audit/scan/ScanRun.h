@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audit/auth/Identity.h"
-#include "audit/scan/FindingSite.h"
+#include "audit/detect/FindingSite.h"
+#include "audit/detect/Identity.h"
+#include "audit/detect/ScanState.h"
 #include "audit/scan/RunObserver.h"
-#include "audit/scan/ScanState.h"
 
 #include <atomic>
 #include <chrono>

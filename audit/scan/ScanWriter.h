@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audit/auth/Identity.h"
+#include "audit/detect/Identity.h"
 #include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/ReportThread.h"
-#include "audit/scan/WriteBatch.h"
 #include "audit/scan/ScanRun.h"
+#include "audit/scan/WriteBatch.h"
 #include "audit/store/Database.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/OwnershipRecord.h"

@@ -1,8 +1,7 @@
 #include "audit/store/FindingLog.h"
 
-#include "audit/detect/ByteSearch.h"
-#include "audit/scan/HexText.h"
 #include "audit/store/OwnershipRecord.h"
+#include "audit/text/HexText.h"
 
 #include <algorithm>
 #include <array>

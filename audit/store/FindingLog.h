@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audit/auth/Identity.h"
-#include "audit/scan/FindingSink.h"
+#include "audit/detect/FindingSink.h"
+#include "audit/detect/Identity.h"
 #include "audit/store/Database.h"
 #include "audit/store/LargePageAllocator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/scan/FlaggedFileSink.h"
+#include "audit/detect/FlaggedFileSink.h"
 #include "audit/store/Database.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "audit/store/OwnershipRecord.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/sysinfo/VersionResourceStrings.h"
+#include "audit/text/AsciiText.h"
 
 #include <sys/stat.h>
 

@@ -2,10 +2,10 @@
 
 #include "audit/platform/FolderCreation.h"
 #include "audit/platform/ProfileStrings.h"
+#include "audit/platform/ProgramFolder.h"
 #include "audit/platform/ProgramLauncher.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/AuditSchema.h"
-#include "audit/store/ProgramFolder.h"
 #include "audit/store/StoreError.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "audit/sysinfo/FrmInfo.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/sysinfo/VersionResourceIcon.h"
+#include "audit/text/AsciiText.h"
 #include "audit/ui/MessageBox.h"
 #include "audit/ui/Twips.h"
 

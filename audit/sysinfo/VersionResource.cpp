@@ -1,8 +1,8 @@
 #include "audit/sysinfo/VersionResource.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/sysinfo/VersionResourceBytes.h"
 #include "audit/sysinfo/VersionResourceImage.h"
+#include "audit/text/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>

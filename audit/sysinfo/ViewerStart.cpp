@@ -1,7 +1,7 @@
 #include "audit/sysinfo/ViewerStart.h"
 
 #include "audit/platform/ProfileStrings.h"
-#include "audit/store/ProgramFolder.h"
+#include "audit/platform/ProgramFolder.h"
 
 #include <unistd.h>
 

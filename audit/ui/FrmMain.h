@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audit/auth/FrmAuth.h"
-#include "audit/auth/Identity.h"
+#include "audit/detect/Identity.h"
 #include "audit/scan/CheckFilesHost.h"
 #include "audit/scan/HostRunEnvironment.h"
 #include "audit/scan/ScanRunEngine.h"

@@ -1,7 +1,7 @@
 #include "audit/platform/linux/LinuxSystemValues.h"
 
-#include "audit/detect/ByteSearch.h"
 #include "audit/platform/linux/TextFiles.h"
+#include "audit/text/AsciiText.h"
 
 #include <pwd.h>
 #include <sys/utsname.h>

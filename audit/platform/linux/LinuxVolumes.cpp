@@ -1,7 +1,7 @@
 #include "audit/platform/linux/LinuxVolumes.h"
 
+#include "audit/platform/ProgramFolder.h"
 #include "audit/platform/linux/TextFiles.h"
-#include "audit/store/ProgramFolder.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

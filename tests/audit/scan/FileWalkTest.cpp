@@ -1,4 +1,5 @@
 #include "audit/scan/FileWalk.h"
+#include "audit/text/AsciiText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "audit/detect/FindingSink.h"
+#include "audit/detect/FlaggedFileSink.h"
+#include "audit/detect/ScanContext.h"
+#include "audit/detect/ScanObserver.h"
+#include "audit/detect/ScanState.h"
 #include "audit/detect/SeparatorTable.h"
-#include "audit/scan/FindingSink.h"
-#include "audit/scan/FlaggedFileSink.h"
-#include "audit/scan/ScanContext.h"
-#include "audit/scan/ScanObserver.h"
-#include "audit/scan/ScanState.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audit/scan/LinkIndexSource.h"
+#include "audit/detect/LinkIndexSource.h"
 
 namespace quernal {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audit/scan/LinkIndexSource.h"
-#include "audit/scan/TextLines.h"
+#include "audit/detect/LinkIndexSource.h"
+#include "audit/detect/TextLines.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audit/store/ProgramFolder.h"
+#include "audit/platform/ProgramFolder.h"
 
 #include "audit/platform/ProfileStrings.h"
 

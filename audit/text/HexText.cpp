@@ -1,4 +1,4 @@
-#include "audit/scan/HexText.h"
+#include "audit/text/HexText.h"
 
 namespace quernal {
 

@@ -1,4 +1,4 @@
-#include "audit/scan/TextLines.h"
+#include "audit/detect/TextLines.h"
 
 #include "audit/detect/CpuFeatures.h"
 

@@ -1,4 +1,4 @@
-#include "audit/scan/FindingCallLog.h"
+#include "audit/detect/FindingCallLog.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/scan/FindingSite.h"
+#include "audit/detect/FindingSite.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audit/scan/FindingSink.h"
-#include "audit/scan/FindingSite.h"
-#include "audit/scan/LinkIndexSource.h"
+#include "audit/detect/FindingSink.h"
+#include "audit/detect/FindingSite.h"
+#include "audit/detect/LinkIndexSource.h"
 
 #include <array>
 #include <cstdint>
