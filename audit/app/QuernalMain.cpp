@@ -11,9 +11,9 @@
 #include "audit/sysinfo/DesktopDateFormat.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/FrmMain.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/PreviewReportPrinter.h"
 #include "audit/ui/TitlePicture.h"
+#include "audit/widgets/MessageBox.h"
 
 #include <QApplication>
 

@@ -16,14 +16,14 @@
 #include "audit/ui/Graph.h"
 #include "audit/ui/HelpKey.h"
 #include "audit/ui/HelpWindow.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
 #include "audit/ui/QueryGridModel.h"
 #include "audit/ui/ReportPrinter.h"
 #include "audit/ui/SummaryGraphs.h"
 #include "audit/ui/TitlePicture.h"
-#include "audit/ui/Twips.h"
-#include "audit/ui/WaitCursor.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
+#include "audit/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
 #include "audit/ui/ReportPreview.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
