@@ -1,6 +1,7 @@
 #include "audit/ui/FrmMain.h"
 
 #include "audit/auth/FrmAuth.h"
+#include "audit/scan/CheckFilesStartUp.h"
 #include "audit/scan/CheckFilesPage.h"
 #include "audit/store/AuditCleaning.h"
 #include "audit/store/AuditQueries.h"
@@ -11,7 +12,6 @@
 #include "audit/sysinfo/ShortDateUpdate.h"
 #include "audit/sysinfo/SystemInfoDisplay.h"
 #include "audit/sysinfo/SystemInfoPanel.h"
-#include "audit/ui/CheckFilesStartUp.h"
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/Graph.h"
 #include "audit/ui/HelpKey.h"
