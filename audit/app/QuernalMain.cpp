@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         quernal::MessageBox::show(QString::fromStdString(error.what()));
         return 1;
     }
-    quernal::PreviewReportPrinter printer(programFolder);
+    quernal::PreviewReportPrinter printer(programFolder, system);
     quernal::FrmMain frmMain(programFolder, host, state);
     frmMain.setReportPrinter(printer);
     if (!frmMain.Load())
