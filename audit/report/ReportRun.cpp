@@ -36,8 +36,7 @@ ReportPages ReportRun::layOut(const QPaintDevice& device, const ReportPageHeadin
 
 ReportPageHeading HeadingForThisPc(const std::string& computerName)
 {
-    return {QString::fromStdString(computerName),
-            QLocale().toString(QDate::currentDate(), QLocale::LongFormat)};
+    return {QString::fromStdString(computerName), QLocale().toString(QDate::currentDate(), QLocale::LongFormat)};
 }
 
 } // namespace quernal

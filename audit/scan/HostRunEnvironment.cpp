@@ -15,8 +15,7 @@ HostRunEnvironment::HostRunEnvironment(const SystemValues& system, const LocaleS
 
 RunEnvironment HostRunEnvironment::For(const std::string& programFolder, const Identity& identity) const
 {
-    return RunEnvironment{programFolder,   identity,        *m_attributes,       m_systemDir,
-                          m_dateSeparator, m_timeSeparator};
+    return RunEnvironment{programFolder, identity, *m_attributes, m_systemDir, m_dateSeparator, m_timeSeparator};
 }
 
 } // namespace quernal
