@@ -11,9 +11,9 @@
 #include "audit/sysinfo/DesktopDateFormat.h"
 #include "audit/sysinfo/HostServices.h"
 #include "audit/ui/FrmMain.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/PreviewReportPrinter.h"
 #include "audit/ui/TitlePicture.h"
+#include "audit/widgets/MessageBox.h"
 
 #include <QApplication>
 
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         quernal::MessageBox::show(QString::fromStdString(error.what()));
         return 1;
     }
-    quernal::PreviewReportPrinter printer(programFolder);
+    quernal::PreviewReportPrinter printer(programFolder, system);
     quernal::FrmMain frmMain(programFolder, host, state);
     frmMain.setReportPrinter(printer);
     if (!frmMain.Load())

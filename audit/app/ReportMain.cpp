@@ -6,6 +6,7 @@
 #include "audit/fleet/StoreConnection.h"
 #include "audit/fleet/StoreUrl.h"
 #include "audit/platform/ProgramFolder.h"
+#include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
 
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
                 quernal::LoadReportTemplate(quernal::ReportTemplatePath(programFolder, options->templateName)));
             for (const quernal::TemplateSection& section : report.sections)
                 data.open(report, section);
-            quernal::ReportPageHeading heading = quernal::HeadingForThisPc();
+            quernal::ReportPageHeading heading = quernal::HeadingForThisPc(quernal::LinuxSystemValues().ComputerName());
             heading.computerName = QString::fromStdString(data.ReportedPcs());
             pages = WritePdf(options->pdf, report, [&](QPagedPaintDevice& device) {
                 return quernal::RenderReport(report, data, heading, device);
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
             quernal::ReportRun run(programFolder, options->templateName, {});
             run.check();
             pages = WritePdf(options->pdf, run.reportTemplate(), [&](QPagedPaintDevice& device) {
-                return run.print(device, quernal::HeadingForThisPc());
+                return run.print(device, quernal::HeadingForThisPc(quernal::LinuxSystemValues().ComputerName()));
             });
         }
         std::cout << options->pdf << ": " << pages << (pages == 1 ? " page" : " pages") << "\n";

@@ -3,8 +3,8 @@
 #include "audit/auth/AuthMessages.h"
 #include "audit/store/AuditCleaning.h"
 #include "audit/store/StoreError.h"
-#include "audit/ui/MessageBox.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
 
 #include <QAction>
 #include <QApplication>

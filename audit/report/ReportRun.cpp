@@ -1,6 +1,5 @@
 #include "audit/report/ReportRun.h"
 
-#include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/report/ReportDataFile.h"
 
 #include <QDate>
@@ -35,10 +34,9 @@ ReportPages ReportRun::layOut(const QPaintDevice& device, const ReportPageHeadin
     return ReportPages(m_template, m_data, heading, device);
 }
 
-ReportPageHeading HeadingForThisPc()
+ReportPageHeading HeadingForThisPc(const std::string& computerName)
 {
-    return {QString::fromStdString(LinuxSystemValues().ComputerName()),
-            QLocale().toString(QDate::currentDate(), QLocale::LongFormat)};
+    return {QString::fromStdString(computerName), QLocale().toString(QDate::currentDate(), QLocale::LongFormat)};
 }
 
 } // namespace quernal

@@ -45,7 +45,8 @@ private:
 // The file of a template: one of the program folder ("qn1.rpt"), or a path when it holds a "/".
 std::string ReportTemplatePath(const std::string& programFolder, const std::string& templateName);
 
-// The header of a report printed now on this PC: its computer name and today's date.
-ReportPageHeading HeadingForThisPc();
+// The header of a report printed now on this PC: its computer name, as the caller read it from
+// the host, and today's date.
+ReportPageHeading HeadingForThisPc(const std::string& computerName);
 
 } // namespace quernal

@@ -16,9 +16,9 @@
 #include "audit/scan/PageRunObserver.h"
 #include "audit/store/StoreError.h"
 #include "audit/sysinfo/FrmInfo.h"
-#include "audit/ui/MessageBox.h"
-#include "audit/ui/Twips.h"
-#include "audit/ui/WaitCursor.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
+#include "audit/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/detect/ScanState.h"
+#include "audit/scan/CheckFilesStartUp.h"
 #include "audit/scan/ElapsedClock.h"
 #include "audit/scan/ProgressMeter.h"
 #include "audit/scan/RunEndTexts.h"
@@ -8,7 +9,6 @@
 #include "audit/scan/ScanRun.h"
 #include "audit/scan/UnreadableList.h"
 #include "audit/sysinfo/HostServices.h"
-#include "audit/ui/CheckFilesStartUp.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audit/detect/SeparatorTable.h"
+#include "audit/scan/OwnershipReading.h"
 #include "audit/scan/ScanFile.h"
 #include "audit/store/FindingLog.h"
-#include "audit/store/OwnershipRecord.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/DataSource.h"
 #include "audit/store/StoreError.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,10 +1,12 @@
 #include "audit/scan/HostRunEnvironment.h"
 
+#include "audit/platform/HostFileAttributes.h"
 #include "audit/text/AsciiText.h"
 
 namespace quernal {
 
 HostRunEnvironment::HostRunEnvironment(const SystemValues& system, const LocaleSettings& locale)
+    : m_attributes(HostFileAttributes())
 {
     m_systemDir = LowerCaseAscii(system.ReadMachineValue(MachineValue::SysDir));
     m_dateSeparator = locale.DateSeparator();
@@ -13,8 +15,7 @@ HostRunEnvironment::HostRunEnvironment(const SystemValues& system, const LocaleS
 
 RunEnvironment HostRunEnvironment::For(const std::string& programFolder, const Identity& identity) const
 {
-    return RunEnvironment{programFolder,   identity,        m_attributes,        m_systemDir,
-                          m_dateSeparator, m_timeSeparator};
+    return RunEnvironment{programFolder, identity, *m_attributes, m_systemDir, m_dateSeparator, m_timeSeparator};
 }
 
 } // namespace quernal

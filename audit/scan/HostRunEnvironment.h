@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audit/platform/FileAttributes.h"
 #include "audit/platform/LocaleSettings.h"
 #include "audit/platform/SystemValues.h"
-#include "audit/platform/linux/LinuxFileAttributes.h"
 #include "audit/scan/ScanRun.h"
+
+#include <memory>
 
 namespace quernal {
 
@@ -15,7 +17,7 @@ public:
     RunEnvironment For(const std::string& programFolder, const Identity& identity) const;
 
 private:
-    LinuxFileAttributes m_attributes;
+    std::unique_ptr<FileAttributes> m_attributes;
     std::string m_systemDir;
     std::string m_dateSeparator;
     std::string m_timeSeparator;

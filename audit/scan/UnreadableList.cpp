@@ -1,6 +1,6 @@
 #include "audit/scan/UnreadableList.h"
 
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,28 +1,19 @@
 #pragma once
 
-#include "audit/platform/FileAttributes.h"
 #include "audit/store/Database.h"
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace quernal {
 
-// The trimmed name when it is longer than 2 characters (not bytes), else "Unknown".
-std::string CleanOwnerName(const std::string& name);
+// A blank text becomes one blank, as the FileInfo and FileComp columns keep it.
+void BlankToSpace(std::string& text);
 
 // RemedialCount as it was when the last FileInfo row was written; kept by the program for as
 // long as it runs, so that each row counts only its own file's findings.
 struct OwnershipCounter {
     std::int64_t remedialCountAtLastRecord = 0;
-};
-
-// What the ownership record needs beside the file: the host's attribute query and the system
-// folder, whose appearance anywhere in a path marks a system file.
-struct OwnershipContext {
-    const FileAttributes& attributes;
-    std::string systemDir;
 };
 
 // What a file's FileInfo row says of the file itself, as read from it: read where the file is
@@ -37,14 +28,6 @@ struct FileOwnership {
     bool inSystemFolder = false;
     bool operator==(const FileOwnership&) const = default;
 };
-
-// Reads the size, the attributes and the version resource of the file at path.
-FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context);
-// The same for a file whose contents were just read whole: the size and the version resource
-// come from those bytes, and the attributes through fd when the file is still open (else -1),
-// which spares a scan seven system calls per file.
-FileOwnership ReadFileOwnership(const std::string& path, const OwnershipContext& context, std::string_view contents,
-                                int fd);
 
 // Replaces the file's FileInfo row in the audit database with what was read of the file.
 void RecordFileOwnership(Database& auditDb, const std::string& path, std::int64_t remedialCount,

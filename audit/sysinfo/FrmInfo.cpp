@@ -2,8 +2,8 @@
 
 #include "audit/sysinfo/VersionResourceIcon.h"
 #include "audit/text/AsciiText.h"
-#include "audit/ui/MessageBox.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "audit/platform/ProfileStrings.h"
 #include "audit/sysinfo/RegionalSettings.h"
 #include "audit/sysinfo/ViewerStart.h"
-#include "audit/ui/MessageBox.h"
+#include "audit/widgets/MessageBox.h"
 
 namespace quernal {
 

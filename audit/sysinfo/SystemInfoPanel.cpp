@@ -1,6 +1,6 @@
 #include "audit/sysinfo/SystemInfoPanel.h"
 
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "audit/ui/FrmAbout.h"
 
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "audit/ui/FrmMain.h"
 
 #include "audit/auth/FrmAuth.h"
+#include "audit/scan/CheckFilesStartUp.h"
 #include "audit/scan/CheckFilesPage.h"
 #include "audit/store/AuditCleaning.h"
 #include "audit/store/AuditQueries.h"
@@ -11,19 +12,18 @@
 #include "audit/sysinfo/ShortDateUpdate.h"
 #include "audit/sysinfo/SystemInfoDisplay.h"
 #include "audit/sysinfo/SystemInfoPanel.h"
-#include "audit/ui/CheckFilesStartUp.h"
 #include "audit/ui/FrmAbout.h"
 #include "audit/ui/Graph.h"
 #include "audit/ui/HelpKey.h"
 #include "audit/ui/HelpWindow.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/OwnerList.h"
 #include "audit/ui/QueryGridModel.h"
 #include "audit/ui/ReportPrinter.h"
 #include "audit/ui/SummaryGraphs.h"
 #include "audit/ui/TitlePicture.h"
-#include "audit/ui/Twips.h"
-#include "audit/ui/WaitCursor.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
+#include "audit/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>

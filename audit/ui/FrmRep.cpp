@@ -8,14 +8,14 @@
 #include "audit/sysinfo/SystemInfoPanel.h"
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/Graph.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/QueryGridModel.h"
 #include "audit/ui/ReportGrid.h"
 #include "audit/ui/ReportLayout.h"
 #include "audit/ui/ReportPrinter.h"
 #include "audit/ui/SummaryGraphs.h"
-#include "audit/ui/Twips.h"
-#include "audit/ui/WaitCursor.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
+#include "audit/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "audit/ui/HelpWindow.h"
 
 #include "audit/ui/HelpDocument.h"
-#include "audit/ui/MessageBox.h"
+#include "audit/widgets/MessageBox.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,9 +1,10 @@
 #include "audit/ui/PreviewReportPrinter.h"
 
+#include "audit/platform/SystemValues.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
 #include "audit/ui/ReportPreview.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -40,7 +41,10 @@ void ReleaseFreedMemory()
 
 } // namespace
 
-PreviewReportPrinter::PreviewReportPrinter(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
+PreviewReportPrinter::PreviewReportPrinter(std::string programFolder, const SystemValues& system)
+    : m_programFolder(std::move(programFolder)), m_system(system)
+{
+}
 
 QString PreviewReportPrinter::PrintTemplate(const QString& templateName, const QString& dataFile)
 {
@@ -56,7 +60,7 @@ QString PreviewReportPrinter::PreviewTemplate(const std::string& templateName, c
         run.check();
         QPrinter printer(QPrinter::HighResolution);
         SetReportPageLayout(run.reportTemplate(), printer);
-        const ReportPageHeading heading = HeadingForThisPc();
+        const ReportPageHeading heading = HeadingForThisPc(m_system.ComputerName());
         ReportPages pages = run.layOut(printer, heading);
         return ShowPreview(
             printer, QString::fromStdString(run.reportTemplate().title), pages.count(),

@@ -10,12 +10,14 @@ class QScreen;
 
 namespace quernal {
 
+class SystemValues;
+
 // The report control of the windows: the report in Qt's print preview, from which the user
 // prints or saves a PDF. Reading templates and painting pages is the report library's work.
 class PreviewReportPrinter : public ReportPrinter {
 public:
-    // programFolder ends in "/".
-    explicit PreviewReportPrinter(std::string programFolder);
+    // programFolder ends in "/"; system gives the computer name at the head of each page.
+    PreviewReportPrinter(std::string programFolder, const SystemValues& system);
 
     QString PrintTemplate(const QString& templateName, const QString& dataFile) override;
     QString PrintPicture(QWidget& widget) override;
@@ -24,6 +26,7 @@ private:
     QString PreviewTemplate(const std::string& templateName, const std::string& dataFile);
 
     std::string m_programFolder;
+    const SystemValues& m_system;
 };
 
 // Where the preview opens: the screen's top-left corner, the screen's width in twips times

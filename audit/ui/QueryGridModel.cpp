@@ -2,7 +2,7 @@
 
 #include "audit/store/DataSource.h"
 #include "audit/store/StoreError.h"
-#include "audit/ui/MessageBox.h"
+#include "audit/widgets/MessageBox.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "audit/ui/ReportGrid.h"
 
 #include "audit/ui/QueryGridModel.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -3,6 +3,7 @@
 // the print preview, offscreen: the time until the first page is on the screen, the resident
 // memory while the preview is open and paged through, and what is left once it is closed.
 
+#include "audit/platform/linux/LinuxSystemValues.h"
 #include "audit/report/ReportRenderer.h"
 #include "audit/report/ReportRun.h"
 #include "audit/ui/PreviewReportPrinter.h"
@@ -69,7 +70,7 @@ void BM_DiagnosedFilesToPdf(benchmark::State& state)
         ReportRun run(folder.path(), TQX_DIST_FOLDER "qn1.rpt", {});
         QPdfWriter pdf(QString::fromStdString(pdfPath));
         SetReportPageLayout(run.reportTemplate(), pdf);
-        pages = run.print(pdf, HeadingForThisPc());
+        pages = run.print(pdf, HeadingForThisPc(LinuxSystemValues().ComputerName()));
     }
     state.counters["rows"] = kFindings;
     state.counters["pages"] = pages;
@@ -122,7 +123,8 @@ void BM_PreviewOfFiveThousandPages(benchmark::State& state)
             }
             preview->accept();
         });
-        PreviewReportPrinter printer(folder.path());
+        LinuxSystemValues system;
+        PreviewReportPrinter printer(folder.path(), system);
         const QString failure = printer.PrintTemplate(QStringLiteral(TQX_DIST_FOLDER "qn1.rpt"), {});
         if (!failure.isEmpty())
             state.SkipWithError(failure.toStdString().c_str());

@@ -4,9 +4,9 @@
 
 #include "audit/ui/FrmMain.h"
 #include "audit/ui/FrmRep.h"
-#include "audit/ui/MessageBox.h"
 #include "audit/ui/QueryGridModel.h"
 #include "audit/ui/ReportGrid.h"
+#include "audit/widgets/MessageBox.h"
 #include "tests/support/FakeAuditHost.h"
 #include "tests/support/GuiApplication.h"
 #include "tests/support/TempProgramFolder.h"

@@ -1,3 +1,4 @@
+#include "audit/platform/fake/FakeSystemValues.h"
 #include "audit/ui/PreviewReportPrinter.h"
 #include "tests/support/GuiApplication.h"
 #include "tests/support/TempProgramFolder.h"
@@ -16,7 +17,8 @@ TEST(PreviewReportPrinterTest, AReportThatCannotRunReturnsItsTextInsteadOfOpenin
 {
     tqxtest::GuiApplication();
     tqxtest::TempProgramFolder folder;
-    PreviewReportPrinter printer(folder.path());
+    FakeSystemValues system;
+    PreviewReportPrinter printer(folder.path(), system);
     EXPECT_EQ(printer.PrintTemplate("qn1.rpt", "log.dat"),
               QString::fromStdString("The report template " + folder.path() + "qn1.rpt is missing or cannot be read."));
 

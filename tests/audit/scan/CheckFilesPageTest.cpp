@@ -10,7 +10,7 @@
 #include "audit/scan/FrmSummary.h"
 #include "audit/scan/ScanRunEngine.h"
 #include "audit/store/StoreError.h"
-#include "audit/ui/FormPicture.h"
+#include "audit/widgets/FormPicture.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempProgramFolder.h"

@@ -1,6 +1,6 @@
 #include "audit/platform/ProfileStrings.h"
 #include "audit/scan/FrmSummary.h"
-#include "audit/ui/FormPicture.h"
+#include "audit/widgets/FormPicture.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempProgramFolder.h"
 

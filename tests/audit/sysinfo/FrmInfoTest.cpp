@@ -1,5 +1,5 @@
 #include "audit/sysinfo/FrmInfo.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 #include "tests/audit/sysinfo/ExecutableImageBuilder.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/ui/MessageBox.h"
+#include "audit/widgets/MessageBox.h"
 #include "tests/support/GuiApplication.h"
 
 #include <gtest/gtest.h>

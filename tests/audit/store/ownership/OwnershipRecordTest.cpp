@@ -1,5 +1,6 @@
 #include "audit/platform/fake/FakeFileAttributes.h"
 #include "audit/platform/linux/LinuxFileAttributes.h"
+#include "audit/scan/OwnershipReading.h"
 #include "audit/store/OwnershipRecord.h"
 #include "tests/audit/sysinfo/ExecutableImageBuilder.h"
 #include "tests/support/TempProgramFolder.h"

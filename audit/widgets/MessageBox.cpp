@@ -1,4 +1,4 @@
-#include "audit/ui/MessageBox.h"
+#include "audit/widgets/MessageBox.h"
 
 #include <QMessageBox>
 

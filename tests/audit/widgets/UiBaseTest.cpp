@@ -1,6 +1,6 @@
-#include "audit/ui/FormPicture.h"
-#include "audit/ui/MessageBox.h"
-#include "audit/ui/Twips.h"
+#include "audit/widgets/FormPicture.h"
+#include "audit/widgets/MessageBox.h"
+#include "audit/widgets/Twips.h"
 #include "tests/audit/ui/GuiTest.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "audit/ui/Twips.h"
+#include "audit/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

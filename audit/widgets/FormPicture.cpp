@@ -1,4 +1,4 @@
-#include "audit/ui/FormPicture.h"
+#include "audit/widgets/FormPicture.h"
 
 #include <QCoreApplication>
 #include <QLayout>
