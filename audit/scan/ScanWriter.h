@@ -6,6 +6,7 @@
 #include "audit/scan/ScanRun.h"
 #include "audit/scan/WriteBatch.h"
 #include "audit/store/Database.h"
+#include "audit/store/DiagnosisRows.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/OwnershipRecord.h"
 
