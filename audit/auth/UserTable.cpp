@@ -2,6 +2,7 @@
 
 #include "audit/auth/AuthCodeCheck.h"
 #include "audit/store/StoreError.h"
+#include "audit/store/UserRegistrations.h"
 #include "audit/text/AsciiText.h"
 
 #include <sodium.h>
@@ -76,10 +77,7 @@ UserTable::UserTable(Database& log) : m_log(log) {}
 
 bool UserTable::isEmpty()
 {
-    Statement& any = m_log.statement("SELECT 1 FROM Log LIMIT 1");
-    bool empty = !any.step();
-    any.reset();
-    return empty;
+    return UserRegistrationsEmpty(m_log);
 }
 
 std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(const std::string& userId,
@@ -88,21 +86,17 @@ std::optional<std::pair<std::int64_t, std::string>> UserTable::FindRegistration(
 {
     InitialiseSodium();
     // Made before the lookup: the first check of a process costs the same on either path.
-    Statement& rows = m_log.statement("SELECT rowid, User_ID, Comp_ID, Auth_Code FROM Log "
-                                      "WHERE User_ID = ?1 AND Comp_ID = ?2 ORDER BY rowid");
-    rows.bindAll({userId, compId});
     std::optional<std::pair<std::int64_t, std::string>> found;
     bool verified = false;
-    while (!found && rows.step()) {
+    VisitUserRegistrations(m_log, userId, compId, [&](const UserRegistration& row) {
         // The table compares without case; ids must match exactly, character by character.
-        if (rows.columnText(1) != userId || rows.columnText(2) != compId)
-            continue;
-        std::string hash = rows.columnText(3);
+        if (row.userId != userId || row.compId != compId)
+            return true;
         verified = true;
-        if (AuthCodeMatches(hash, authCode))
-            found.emplace(rows.columnInteger(0), hash);
-    }
-    rows.reset();
+        if (AuthCodeMatches(row.authHash, authCode))
+            found.emplace(row.rowid, row.authHash);
+        return !found;
+    });
     if (!verified)
         // Its answer is no, whatever it says: only the time it takes matters.
         (void)AuthCodeMatches(kUnknownUserHash, authCode);
@@ -133,9 +127,7 @@ std::string UserTable::Rehash(std::int64_t rowid, const std::string& authCode, c
 {
     std::string hash = HashAuthCode(authCode);
     try {
-        m_log.statement("UPDATE Log SET Auth_Code = ?1 WHERE rowid = ?2 AND Auth_Code = ?3")
-            .bindAll({FieldValue(hash), FieldValue(rowid), FieldValue(storedHash)})
-            .run();
+        ReplaceUserRegistrationHash(m_log, rowid, hash, storedHash);
     } catch (const StoreError&) {
         // A table that cannot be written to (a read-only copy, a locked file) keeps the old
         // hash, which still verifies: the login goes on and the next one tries again.
@@ -153,14 +145,12 @@ UserTable::UpdateResult UserTable::UpdateUser(const std::string& userId, const s
     if (mode == UpdateMode::Delete) {
         if (!registration)
             return UpdateResult::DoesNotExist;
-        m_log.statement("DELETE FROM Log WHERE rowid = ?1").bind(1, FieldValue(registration->first)).run();
+        DeleteUserRegistration(m_log, registration->first);
         return UpdateResult::Deleted;
     }
     if (registration)
         return UpdateResult::AlreadyExists;
-    m_log.statement("INSERT INTO Log (User_ID, Auth_Code, Comp_ID) VALUES (?1, ?2, ?3)")
-        .bindAll({userId, HashAuthCode(authCode), compId})
-        .run();
+    AddUserRegistration(m_log, userId, HashAuthCode(authCode), compId);
     return UpdateResult::Added;
 }
 

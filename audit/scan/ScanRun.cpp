@@ -10,6 +10,7 @@
 #include "audit/scan/SameFileReplay.h"
 #include "audit/scan/ScanWriter.h"
 #include "audit/store/AuditDatabases.h"
+#include "audit/store/DiagnosisRows.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/SeparatorTableLoader.h"
 #include "audit/store/StoreError.h"

@@ -1,5 +1,6 @@
 #include "audit/scan/ScanWriter.h"
 
+#include "audit/store/AuditDatabases.h"
 #include "audit/store/FlaggedFileList.h"
 #include "audit/store/StoreError.h"
 
@@ -60,13 +61,7 @@ std::optional<std::string> ScanWriter::Finish()
 
 void ScanWriter::WriteQueuedFiles()
 {
-    // A batch of files touches index pages all over the files: a cache that holds them all keeps
-    // SQLite from writing a page out and in again within one batch.
-    m_store.execute("PRAGMA cache_size = -32768");
-    m_store.execute("PRAGMA audit.cache_size = -32768");
-    m_store.execute("PRAGMA tqx.cache_size = -32768");
-    // The statements that insert many rows at once keep their undo pages in memory.
-    m_store.execute("PRAGMA temp_store = MEMORY");
+    PrepareScanDatabasesForBatches(m_store);
     WriteBatch writes({&m_store}, m_commitAge);
     auto fail = [this](std::optional<std::string> text) {
         std::lock_guard lock(m_mutex);

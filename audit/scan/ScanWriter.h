@@ -4,10 +4,11 @@
 #include "audit/scan/DiagnosisLog.h"
 #include "audit/scan/ReportThread.h"
 #include "audit/scan/ScanRun.h"
-#include "audit/scan/WriteBatch.h"
 #include "audit/store/Database.h"
+#include "audit/store/DiagnosisRows.h"
 #include "audit/store/FindingLog.h"
 #include "audit/store/OwnershipRecord.h"
+#include "audit/store/WriteBatch.h"
 
 #include <atomic>
 #include <chrono>

@@ -79,4 +79,12 @@ Database OpenScanDatabases(const std::string& programFolder)
     return database;
 }
 
+void PrepareScanDatabasesForBatches(Database& scan)
+{
+    scan.execute("PRAGMA cache_size = -32768");
+    scan.execute("PRAGMA audit.cache_size = -32768");
+    scan.execute("PRAGMA tqx.cache_size = -32768");
+    scan.execute("PRAGMA temp_store = MEMORY");
+}
+
 } // namespace quernal

@@ -34,4 +34,10 @@ Database OpenAuditDatabase(const std::string& programFolder, AuditDb db);
 // held by a program that keeps it in write-ahead mode, which cannot commit across files.
 Database OpenScanDatabases(const std::string& programFolder);
 
+// Readies a connection OpenScanDatabases made for writing batches of files: a batch touches
+// index pages all over the files, and a cache that holds them all keeps SQLite from writing a
+// page out and in again within one batch; the statements that insert many rows at once keep
+// their undo pages in memory.
+void PrepareScanDatabasesForBatches(Database& scan);
+
 } // namespace quernal

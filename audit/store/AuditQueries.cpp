@@ -1,6 +1,7 @@
 #include "audit/store/AuditQueries.h"
 
 #include "audit/store/DataSource.h"
+#include "audit/store/Database.h"
 
 namespace quernal {
 
@@ -213,6 +214,15 @@ std::int32_t CountSystemFiles(DataSource& source)
     for (; !source.eof(); source.moveNext())
         total += static_cast<std::int32_t>(source.integer("NumberOfDups"));
     return total;
+}
+
+bool AuditHasFileRecords(Database& audit)
+{
+    Statement& any = audit.statement("SELECT EXISTS (SELECT 1 FROM FileInfo)");
+    any.reset();
+    const bool hasFiles = any.step() && any.columnInteger(0) != 0;
+    any.reset();
+    return hasFiles;
 }
 
 } // namespace quernal

@@ -9,6 +9,7 @@
 namespace quernal {
 
 class DataSource;
+class Database;
 
 // The texts behind every result list, grid and graph of the audit database. Their column
 // aliases are the grids' headings. Outside values (a company name) are always bound as ?1.
@@ -76,5 +77,8 @@ void BindDiagnosisCounts(DataSource& source);
 void BindOwnershipCounts(DataSource& source);
 // The number of files in the system folder; 0 when the query gives no rows.
 std::int32_t CountSystemFiles(DataSource& source);
+
+// True when the audit database (TQXAUDIT.dat) holds at least one file record.
+bool AuditHasFileRecords(Database& audit);
 
 } // namespace quernal

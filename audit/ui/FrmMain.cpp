@@ -541,10 +541,7 @@ void FrmMain::PlaceGraphs()
 
 void FrmMain::CheckAuditDatabase()
 {
-    Statement& any = m_audit->statement("SELECT EXISTS (SELECT 1 FROM FileInfo)");
-    any.reset();
-    const bool hasFiles = any.step() && any.columnInteger(0) != 0;
-    any.reset();
+    const bool hasFiles = AuditHasFileRecords(*m_audit);
     m_tabs->setTabEnabled(kSummaryPage, hasFiles);
     m_mnuCleanDB->setEnabled(hasFiles);
 }

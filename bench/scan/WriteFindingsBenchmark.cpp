@@ -3,9 +3,9 @@
 // findings each; the time below is what any scan of it spends writing, whatever its workers do.
 
 #include "audit/scan/DiagnosisLog.h"
-#include "audit/scan/WriteBatch.h"
 #include "audit/store/AuditDatabases.h"
 #include "audit/store/FindingLog.h"
+#include "audit/store/WriteBatch.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <benchmark/benchmark.h>

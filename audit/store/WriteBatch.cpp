@@ -1,4 +1,4 @@
-#include "audit/scan/WriteBatch.h"
+#include "audit/store/WriteBatch.h"
 
 #include <sqlite3.h>
 

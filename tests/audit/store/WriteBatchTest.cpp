@@ -1,4 +1,4 @@
-#include "audit/scan/WriteBatch.h"
+#include "audit/store/WriteBatch.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
